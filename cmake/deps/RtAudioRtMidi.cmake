@@ -1,0 +1,1 @@
+# RtAudio and RtMidi targets.

@@ -1,0 +1,1 @@
+# Vst3 SDK targets.
