@@ -1,8 +1,9 @@
 # The two commands of a fresh machine: `make run` and `make test`.
 BUILD_DIR := build/release
+SANITIZE_DIR := build/sanitize
 JOBS := $(shell nproc)
 
-.PHONY: run test build bootstrap
+.PHONY: run test build sanitize-build bootstrap
 
 bootstrap:
 	@tools/bootstrap
@@ -11,8 +12,18 @@ build: bootstrap
 	@[ -f $(BUILD_DIR)/build.ninja ] || cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 900
+# Fuzz targets and ThreadSanitizer tests need clang; they get a tree of their own.
+sanitize-build: bootstrap
+	@[ -f $(SANITIZE_DIR)/build.ninja ] || CC=clang-14 CXX=clang++-14 cmake -S . -B $(SANITIZE_DIR) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORRINVALE_SANITIZE=ON
+	@cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
+
+# Both trees always run; the main tree's summary comes last.
+test: build sanitize-build
+	@status=0; \
+	(cd $(SANITIZE_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 900 --no-tests=ignore) || status=1; \
+	(cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 900) || status=1; \
+	exit $$status
 
 run: build
 	@echo "make run: the standalone program is not part of this build yet; 'make test' builds and tests what exists." >&2

@@ -8,5 +8,9 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 include(deps/SystemLibraries)
-include(deps/Vst3Sdk)
-include(deps/RtAudioRtMidi)
+# The sanitizer tree builds only fuzz targets and thread tests, which need
+# neither the VST3 SDK nor the audio device libraries.
+if(NOT ORRINVALE_SANITIZE)
+  include(deps/Vst3Sdk)
+  include(deps/RtAudioRtMidi)
+endif()

@@ -1,0 +1,42 @@
+# Fuzz targets (libFuzzer with AddressSanitizer and UBSan) and
+# ThreadSanitizer tests. They are built only in the clang tree that
+# `make test` configures with ORRINVALE_SANITIZE=ON; each lists the product
+# sources it exercises so that they are compiled with the instrumentation.
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "ORRINVALE_SANITIZE needs clang: configure with CC=clang-14 CXX=clang++-14")
+endif()
+
+# orrinvale_fuzz_target(name SOURCES s... [LIBS l...] [SEEDS dir] [SMOKE_SECONDS n])
+# Adds the fuzzer and a short run of it with a fixed seed as a test; for a
+# longer run start the executable by hand (see README).
+function(orrinvale_fuzz_target name)
+  cmake_parse_arguments(F "" "SEEDS;SMOKE_SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SMOKE_SECONDS)
+    set(F_SMOKE_SECONDS 5)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  orrinvale_project_target(${name})
+  set(flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(${name} PRIVATE ${flags})
+  target_link_options(${name} PRIVATE ${flags})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  # New inputs go into the build tree, never into the seed folder.
+  set(corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus")
+  file(MAKE_DIRECTORY "${corpus}")
+  orrinvale_add_test(NAME ${name}_smoke
+    COMMAND $<TARGET_FILE:${name}> -seed=1 -max_total_time=${F_SMOKE_SECONDS}
+      -malloc_limit_mb=512 -rss_limit_mb=2048 -timeout=10 "${corpus}" ${F_SEEDS}
+    LABELS fuzz)
+endfunction()
+
+# orrinvale_tsan_test(name SOURCES s... [LIBS l...])
+function(orrinvale_tsan_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  orrinvale_project_target(${name})
+  target_compile_options(${name} PRIVATE -fsanitize=thread)
+  target_link_options(${name} PRIVATE -fsanitize=thread)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main Threads::Threads)
+  orrinvale_add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> LABELS tsan)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66")
+endfunction()

@@ -1,0 +1,13 @@
+#include "core/timer.h"
+
+#include "core/timer_impl.h"
+
+namespace plugkit {
+
+std::unique_ptr<Timer> Timer::Launch(Callback callback, int intervalMs) {
+  auto timer = std::make_unique<Timer_impl>(std::move(callback), intervalMs);
+  timer->Start();
+  return timer;
+}
+
+}  // namespace plugkit

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace testsupport {
+
+// Counts the calls of the global operator new and delete (every form) made
+// on the constructing thread while the guard lives, to show that code meant
+// for the audio thread allocates nothing. Linking this library replaces the
+// global operators of the test program. Guards on one thread may nest.
+class AllocationGuard {
+ public:
+  AllocationGuard();
+  ~AllocationGuard();
+  AllocationGuard(const AllocationGuard&) = delete;
+  AllocationGuard& operator=(const AllocationGuard&) = delete;
+
+  long Allocations() const;
+  long Deallocations() const;
+
+ private:
+  long allocationsAtStart_;
+  long deallocationsAtStart_;
+};
+
+}  // namespace testsupport
