@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/midi_records.h"
+#include "core/plugin_api.h"
+#include "core/plugin_base.h"
+#include "core/plugin_config.h"
+#include "core/spsc_ring.h"
+#include "core/timer.h"
+
+namespace plugkit {
+
+// The last framework base before the API class of a deliverable. It takes
+// the plug-in's configuration, keeps the rings that carry parameter values,
+// MIDI and SysEx between the audio side and the view, drains them on the UI
+// thread every 50 ms, identifies the host, and forwards the view's requests
+// to host-facing operations that the API classes override.
+//
+// Each ring has one producer and one consumer thread: the rings "ToView" are
+// filled on the audio thread and drained by ServiceTimer; the rings
+// "FromView" are filled on the UI thread and drained by the wrapper's audio
+// step. A full ring drops the new entry. No lock is taken.
+class PluginAPIBase : public PluginBase {
+ public:
+  static constexpr int kServiceTimerIntervalMs = 50;
+
+  PluginAPIBase(const PluginConfig& config, PluginApi api);
+  // Halts and deletes the timer first.
+  ~PluginAPIBase() override;
+
+  // Stores the host's name, code and version, then ApplyHostQuirks and
+  // OnHostKnown.
+  void SetHost(const char* hostName, int hostVersionCode);
+  // The 50 ms tick on the UI thread: every waiting parameter value, MIDI
+  // message and SysEx message goes to the view (entries pushed meanwhile
+  // included), then OnIdleTick.
+  void ServiceTimer(Timer& timer);
+
+  void ReportAllParamsToHost() override;
+  void BeginEditFromView(int paramIdx) override;
+  // Stores the value, tells the host, applies it with origin UI, and stores
+  // it again so the view's value stands. A position that is not finite, or
+  // an index that names no parameter, changes nothing.
+  void SetParamFromView(int paramIdx, double normalizedValue) override;
+  void EndEditFromView(int paramIdx) override;
+  // With resizeNativeWindow, whatever ResizeHostWindow answers; otherwise
+  // true without doing anything.
+  bool RequestEditorResize(int width, int height, bool resizeNativeWindow) override;
+  void HandleMidiFromView(const MidiMessage& message) override;
+  void HandleSysExFromView(const SysExMessage& message) override;
+  void HandleMessageFromView(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+  void QueueMidiForProcessor(const MidiMessage& message) override;
+  // Messages longer than a SysExCopy holds are not queued.
+  void QueueSysExForProcessor(const SysExMessage& message) override;
+
+  // Whether every parameter equals values[startPos + i] to within 1e-5, both
+  // taken as floats.
+  virtual bool StateMatches(const double* values, int startPos) const;
+  virtual bool HandleAboutRequest();
+  virtual bool HandleHelpRequest();
+  virtual void OnHostKnown();
+  // Appends 0 .. count - 1 when count is below the parameter count.
+  virtual void CollectPriorityParams(int count, std::vector<int>& out) const;
+  virtual bool AcceptsViewSize(int width, int height) const;
+  // Empties out (which holds at least one byte) and returns false.
+  virtual bool GetCustomText(int index, char* out);
+  // The plug-in class's share of the tick.
+  virtual void OnIdleTick();
+  virtual void ReadTrackColour(int& red, int& green, int& blue);
+  virtual void ReadTrackName(std::string& out);
+  virtual int ReadTrackIndex();
+  virtual void ReadTrackNamespace(std::string& out);
+  virtual int ReadTrackNamespaceIndex();
+  // Audio thread: queues a host's value of paramIdx for the view, as a
+  // plain value (a normalized one is denormalized first). An index that
+  // names no parameter is dropped.
+  virtual void QueueParamForView(int paramIdx, double value, bool normalized);
+  virtual void ApplyHostQuirks();
+  virtual bool ResizeHostWindow(int width, int height);
+  virtual void BeginHostEdit(int paramIdx);
+  virtual void EndHostEdit(int paramIdx);
+  virtual void ReportParamToHost(int paramIdx, double normalizedValue);
+
+  // Set by LaunchServiceTimer; none before.
+  std::unique_ptr<Timer> timer;
+  SpscRing<ParamChange> paramRingToView{513};
+  SpscRing<MidiMessage> midiRingFromView{33};
+  SpscRing<MidiMessage> midiRingToView{33};
+  SpscRing<SysExCopy> sysexRingFromView{5};
+  SpscRing<SysExCopy> sysexRingToView{5};
+  // Where the VST3 output step pops SysEx into, so that the bytes it hands
+  // to the host stay valid during the process call.
+  SysExCopy sysexOutScratch{};
+
+  // Kept from the configuration; nothing reads them.
+  const PluginApi api;
+  const bool stateChunkFlag;
+  const char* const bundleIdent;
+  const char* const groupIdent;
+
+ protected:
+  // Starts (or restarts) the 50 ms tick bound to ServiceTimer; each API
+  // class's constructor calls it.
+  void LaunchServiceTimer();
+};
+
+}  // namespace plugkit

@@ -1,0 +1,7 @@
+#include "core/write_trace.h"
+
+namespace plugkit {
+
+void WriteTrace(const char*, int, const char*, ...) {}
+
+}  // namespace plugkit
