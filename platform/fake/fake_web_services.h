@@ -1,0 +1,54 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/network_status.h"
+#include "platform/shell.h"
+#include "platform/web_folders.h"
+#include "platform/window_metrics.h"
+
+namespace platform {
+
+// Folders a test chooses.
+class FakeWebFolders final : public WebFolders {
+ public:
+  std::string WebDataBase() const override { return webDataBase; }
+  std::string Desktop() const override { return desktop; }
+  std::string ProgramFileName() const override { return programFileName; }
+
+  std::string webDataBase = "/home/u/.cache";
+  std::string desktop = "/home/u/Desktop";
+  std::string programFileName = "Host";
+};
+
+// Window sizes and densities a test sets per window.
+class FakeWindowMetrics final : public WindowMetrics {
+ public:
+  std::optional<int> Dpi(NativeWindow window) const override;
+  std::optional<Size> ClientSize(NativeWindow window) const override;
+
+  std::map<NativeWindow, int> dpi;
+  std::map<NativeWindow, Size> clientSize;
+};
+
+// Records the addresses it is asked to open; opens all of them unless told
+// to fail.
+class FakeShell final : public Shell {
+ public:
+  bool OpenWebAddress(const char* uri) override;
+
+  std::vector<std::string> opened;
+  bool fail = false;
+};
+
+class FakeNetworkStatus final : public NetworkStatus {
+ public:
+  bool IsConnected() const override { return connected; }
+
+  bool connected = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace platform {
+
+// Whether this machine can reach a network at all.
+class NetworkStatus {
+ public:
+  virtual ~NetworkStatus() = default;
+  virtual bool IsConnected() const = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace platform {
+
+// Hands things to the desktop's default applications.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // Shows a web address in the default browser. Only http and https
+  // addresses are opened, never through a command line; false when refused
+  // or when nothing could be started.
+  virtual bool OpenWebAddress(const char* uri) = 0;
+};
+
+// The shell of this process, installed by the deliverable at start-up; the
+// installer keeps it alive while installed.
+void InstallShell(Shell* shell);
+// nullptr when none is installed.
+Shell* CurrentShell();
+
+}  // namespace platform

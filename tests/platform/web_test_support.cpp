@@ -1,0 +1,137 @@
+#include "tests/platform/web_test_support.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dirent.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace testsupport {
+
+bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs) {
+  bool timedOut = false;
+  const guint timeout = g_timeout_add(
+      static_cast<guint>(timeoutMs),
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timedOut);
+  while (!done() && !timedOut) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  if (!timedOut) {
+    g_source_remove(timeout);
+  }
+  return done();
+}
+
+void RunLoopFor(int ms) {
+  const gint64 end = g_get_monotonic_time() + gint64{ms} * 1000;
+  RunLoopUntil([end] { return g_get_monotonic_time() >= end; }, ms + 100);
+}
+
+ForeignX11Window::ForeignX11Window(int width, int height) : width_(width), height_(height) {
+  Display* display = XOpenDisplay(nullptr);
+  display_ = display;
+  if (!display) {
+    return;
+  }
+  const int screen = DefaultScreen(display);
+  window_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, BlackPixel(display, screen),
+                                BlackPixel(display, screen));
+  XMapWindow(display, window_);
+  XSync(display, False);
+}
+
+ForeignX11Window::~ForeignX11Window() {
+  if (auto* display = static_cast<Display*>(display_)) {
+    if (window_) XDestroyWindow(display, window_);
+    XCloseDisplay(display);
+  }
+}
+
+double ForeignX11Window::ShareOfColor(std::uint32_t rgb) const {
+  if (!Valid()) {
+    return 0;
+  }
+  XImage* image = XGetImage(static_cast<Display*>(display_), window_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
+                            AllPlanes, ZPixmap);
+  if (!image) {
+    return 0;
+  }
+  const auto near = [](unsigned long a, unsigned long b) { return (a > b ? a - b : b - a) <= 8; };
+  long matching = 0;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      if (near((pixel >> 16) & 0xFF, (rgb >> 16) & 0xFF) && near((pixel >> 8) & 0xFF, (rgb >> 8) & 0xFF) &&
+          near(pixel & 0xFF, rgb & 0xFF)) {
+        ++matching;
+      }
+    }
+  }
+  XDestroyImage(image);
+  return static_cast<double>(matching) / (static_cast<double>(width_) * height_);
+}
+
+namespace {
+
+long StatusField(const std::string& status, const std::string& name) {
+  std::istringstream lines(status);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(name + ":", 0) == 0) {
+      return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+WebProcessMemory MeasureWebProcessMemory() {
+  // The sandbox starts the web processes through bubblewrap, so they may be
+  // grandchildren: walk the whole tree below this process.
+  std::map<long, std::string> statusOf;
+  std::map<long, long> parentOf;
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* entry = readdir(proc)) {
+      const std::string name = entry->d_name;
+      if (name.find_first_not_of("0123456789") != std::string::npos) {
+        continue;
+      }
+      std::ifstream file("/proc/" + name + "/status");
+      std::stringstream status;
+      status << file.rdbuf();
+      const long pid = std::strtol(name.c_str(), nullptr, 10);
+      statusOf[pid] = status.str();
+      parentOf[pid] = StatusField(statusOf[pid], "PPid");
+    }
+    closedir(proc);
+  }
+  const auto below = [&](long pid) {
+    for (long at = parentOf[pid]; at > 1; at = parentOf[at]) {
+      if (at == getpid()) return true;
+    }
+    return false;
+  };
+  WebProcessMemory memory;
+  for (const auto& [pid, status] : statusOf) {
+    if (!below(pid) || status.find("Name:\tWebKit") == std::string::npos) {
+      continue;
+    }
+    memory.residentKiB += StatusField(status, "VmRSS");
+    memory.peakResidentKiB += StatusField(status, "VmHWM");
+    ++memory.processes;
+  }
+  return memory;
+}
+
+}  // namespace testsupport

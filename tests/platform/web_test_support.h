@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/native_window.h"
+
+namespace testsupport {
+
+// Runs the default GLib main context (so its descriptors are served as they
+// become ready) until done() holds or timeoutMs pass; returns done().
+bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Runs the default main context for ms, whatever happens.
+void RunLoopFor(int ms);
+
+// A top-level X11 window made over a connection of its own, as a plug-in
+// host would give an editor, with pixels read back from the server.
+class ForeignX11Window {
+ public:
+  ForeignX11Window(int width, int height);
+  ~ForeignX11Window();
+  ForeignX11Window(const ForeignX11Window&) = delete;
+  ForeignX11Window& operator=(const ForeignX11Window&) = delete;
+
+  platform::NativeWindow Id() const { return window_; }
+  bool Valid() const { return display_ != nullptr && window_ != 0; }
+  // Share of the window's pixels that are within 8 per channel of rgb
+  // (0xRRGGBB); 0 when they cannot be read.
+  double ShareOfColor(std::uint32_t rgb) const;
+
+ private:
+  // The Xlib connection (Display*), kept opaque so Xlib's macros stay out
+  // of the tests.
+  void* display_ = nullptr;
+  platform::NativeWindow window_ = 0;
+  int width_;
+  int height_;
+};
+
+// Sum over this process's WebKit child processes of their resident memory
+// now and at its peak, in KiB.
+struct WebProcessMemory {
+  long residentKiB = 0;
+  long peakResidentKiB = 0;
+  int processes = 0;
+};
+WebProcessMemory MeasureWebProcessMemory();
+
+}  // namespace testsupport
