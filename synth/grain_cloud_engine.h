@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "synth/doubling_stage.h"
+#include "synth/grain_voices.h"
+
+struct SampleSlots;
+
+// The generator's state in every new engine, so each instance plays the same
+// sequence.
+inline constexpr uint32_t kGrainSeed = 0x51EED3;
+
+// Channel 2: up to 64 grains read from the loaded sample around a playhead
+// that moves through it, started at random intervals, summed with a level
+// that follows the number sounding, then through the doubling stage.
+//
+// The settings are plain fields, written between or during blocks and read
+// on the audio thread. The sample is read without a lock through `samples`:
+// its active index, then that slot's length and data, anew for every frame
+// and every grain start.
+class GrainCloudEngine {
+ public:
+  static constexpr int kGrainCount = GrainVoices::kCount;
+
+  // One stereo frame: raw* before `volume`, out* = raw* x volume.
+  // Audio thread only; allocates nothing, locks nothing.
+  void RenderFrame(double& outLeft, double& outRight, double& rawLeft, double& rawRight);
+
+  // Starts one grain in the first free voice; when none is free it does
+  // nothing, not even a draw.
+  void SpawnGrain();
+
+  // One xorshift32 draw, in [0, 1) with 24 bits.
+  double NextUniform();
+
+  double sampleRate = 44100.0;
+  const SampleSlots* samples = nullptr;  // not owned
+  double volume = 1.0;  // 0..1
+  double density = 8.0;  // mean grain starts per second
+  double densitySpread = 0.5;  // 0..1
+  double durationMs = 120.0;
+  double durationSpread = 0.33;  // 0..1
+  double pitchHz = 440.0;  // 440 = the sample's own speed
+  double envShape = 0.5;  // 0..1, where the envelope peaks
+  double stereoSpread = 0.6;  // 0..1
+  double jitter = 0.35;  // 0..1, playhead to random start
+  double doublingMix = 0.0;  // 0..1
+  double doublingTimeMs = 20.0;  // left delay; the right one is 1.35 times it
+  double doublingFeedback = 0.0;  // 0..0.95
+  GrainVoices grains;
+  double playhead = 0.0;  // in file frames
+  double spawnCountdown = 0.0;  // frames until the next start
+  uint32_t rngState = kGrainSeed;
+  DoublingStage doubling;
+  // Grains started since the UI thread last exchanged it with 0.
+  std::atomic<int32_t> grainCount{0};
+  // Pan of the last grain started, -1..1; only a hint for the page, so
+  // relaxed order.
+  std::atomic<float> lastGrainPan{0.0f};
+};

@@ -1,0 +1,316 @@
+#include "synth/grain_voices.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+#include "synth/vector_math.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr int kLanes = 8;
+constexpr int kCount = GrainVoices::kCount;
+
+// Below this many sounding voices they are computed one by one; from it on,
+// all 64 side by side (silent ones masked out).
+constexpr int kSideBySideFrom = 12;
+
+// Linear interpolation between two frames; positions past either end read
+// the end frame, and a position that is not finite reads silence.
+inline double SampleAt(const float* data, int32_t length, double span, double phase, double startPos) {
+  double pos = span * phase + startPos;
+  if (!(span > 0.0) || !std::isfinite(pos)) return 0.0;
+  const double last = length - 1;
+  if (pos < 0.0) pos = 0.0;
+  if (pos > last) pos = last;
+  const int32_t i = static_cast<int32_t>(pos);
+  const double f = pos - i;
+  return data[i] * (1.0 - f) + data[std::min(i + 1, length - 1)] * f;
+}
+
+// The raised-cosine envelope is 1 - cos(arg) while rising, 1 + cos(arg)
+// while falling.
+inline double EnvelopeArgument(double phase, double peak, bool& rising) {
+  rising = phase < peak;
+  return rising ? kPi * phase / peak : kPi * (phase - peak) / (1.0 - peak);
+}
+
+inline double Combine(const double partial[kLanes]) {
+  return ((partial[0] + partial[1]) + (partial[2] + partial[3])) +
+         ((partial[4] + partial[5]) + (partial[6] + partial[7]));
+}
+
+int OneByOne(GrainVoices& v, const float* data, int32_t length, double& sumLeft, double& sumRight) {
+  const bool hasSample = data != nullptr && length > 0;
+  double* argument = v.workspace.argument;
+  double* sample = v.workspace.sample;
+  double* rising = v.workspace.rising;
+  int* voice = v.workspace.voice;
+  int n = 0;
+  for (uint64_t bits = v.active; bits != 0; bits &= bits - 1) {
+    const int i = std::countr_zero(bits);
+    voice[n] = i;
+    sample[n] = hasSample ? SampleAt(data, length, v.span[i], v.phase[i], v.startPos[i]) : 0.0;
+    bool up = false;
+    argument[n] = EnvelopeArgument(v.phase[i], v.peak[i], up);
+    rising[n] = up ? 1.0 : 0.0;
+    ++n;
+  }
+  VectorCos(argument, argument, n);
+
+  double partialLeft[kLanes] = {};
+  double partialRight[kLanes] = {};
+  for (int k = 0; k < n; ++k) {
+    const int i = voice[k];
+    const double e = rising[k] != 0.0 ? 1.0 - argument[k] : 1.0 + argument[k];
+    v.phase[i] = v.phase[i] + v.phaseInc[i];
+    const double w = e * 0.5 * sample[k];
+    partialLeft[i % kLanes] += w * v.gainLeft[i];
+    partialRight[i % kLanes] += w * v.gainRight[i];
+    if (v.phase[i] >= 1.0) v.active &= ~(uint64_t{1} << i);
+  }
+  sumLeft = Combine(partialLeft);
+  sumRight = Combine(partialRight);
+  return n;
+}
+
+// All 64 voices side by side in branch-free loops, one step per loop, which
+// the compiler turns into vector code for the target it is built for (AVX2
+// and the x86-64 baseline).
+__attribute__((always_inline)) inline int SideBySideBody(GrainVoices& v, const float* data, int32_t length,
+                                                         double& sumLeft, double& sumRight) {
+  const bool hasSample = data != nullptr && length > 0;
+  const double last = length - 1;
+  const int32_t lastIndex = length - 1;
+  const uint64_t activeBefore = v.active;
+  double* __restrict on = v.workspace.on;
+  double* __restrict argument = v.workspace.argument;
+  double* __restrict sample = v.workspace.sample;
+  double* __restrict rising = v.workspace.rising;
+  for (int i = 0; i < kCount; ++i) on[i] = static_cast<double>((activeBefore >> i) & 1);
+
+  // Every step below is computed for all 64 lanes, each value in a statement
+  // of its own and choices only between computed values, so the loops have no
+  // branches; lanes of silent voices are masked out afterwards.
+  for (int i = 0; i < kCount; ++i) {
+    const double phase = v.phase[i];
+    const double peak = v.peak[i];
+    const bool up = phase < peak;
+    const double sincePeak = phase - peak;
+    const double fall = 1.0 - peak;
+    const double numerator = up ? phase : sincePeak;
+    const double denominator = up ? peak : fall;
+    const double scaled = kPi * numerator;
+    const double arg = scaled / denominator;
+    argument[i] = on[i] != 0.0 ? arg : 0.0;
+    rising[i] = up ? 1.0 : 0.0;
+  }
+  for (int i = 0; i < kCount; ++i) sample[i] = 0.0;
+  if (hasSample) {
+    for (int i = 0; i < kCount; ++i) {
+      const double along = v.span[i] * v.phase[i];
+      const double pos = along + v.startPos[i];
+      const double magnitude = std::fabs(pos);
+      const bool readable = (on[i] != 0.0) & (v.span[i] > 0.0) & (magnitude <= 1.7976931348623157e308);
+      double p = readable ? pos : 0.0;
+      p = p < 0.0 ? 0.0 : p;
+      p = p > last ? last : p;
+      const int32_t at = static_cast<int32_t>(p);
+      const int32_t next = std::min(at + 1, lastIndex);
+      const double f = p - at;
+      const double a = data[at];
+      const double b = data[next];
+      const double weightA = 1.0 - f;
+      const double partA = a * weightA;
+      const double partB = b * f;
+      const double s = partA + partB;
+      sample[i] = readable ? s : 0.0;
+    }
+  }
+
+  VectorCos(argument, argument, kCount);
+
+  double partialLeft[kLanes] = {};
+  double partialRight[kLanes] = {};
+  for (int base = 0; base < kCount; base += kLanes) {
+    for (int j = 0; j < kLanes; ++j) {
+      const int i = base + j;
+      const double c = argument[i];
+      const double risingEnvelope = 1.0 - c;
+      const double fallingEnvelope = 1.0 + c;
+      const double e = rising[i] != 0.0 ? risingEnvelope : fallingEnvelope;
+      const bool sounds = on[i] != 0.0;
+      const double stepped = v.phase[i] + v.phaseInc[i];
+      v.phase[i] = sounds ? stepped : v.phase[i];
+      const double halfEnvelope = e * 0.5;
+      const double w = halfEnvelope * sample[i];
+      const double toLeft = w * v.gainLeft[i];
+      const double toRight = w * v.gainRight[i];
+      const double addLeft = sounds ? toLeft : 0.0;
+      const double addRight = sounds ? toRight : 0.0;
+      partialLeft[j] += addLeft;
+      partialRight[j] += addRight;
+    }
+  }
+  uint64_t ended = 0;
+  for (int i = 0; i < kCount; ++i) ended |= static_cast<uint64_t>(on[i] != 0.0 && v.phase[i] >= 1.0) << i;
+  v.active = activeBefore & ~ended;
+  sumLeft = Combine(partialLeft);
+  sumRight = Combine(partialRight);
+  return std::popcount(activeBefore);
+}
+
+// The same steps as SideBySideBody, written out for AVX-512: eight voices
+// per register, silent voices masked.
+__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))) int SideBySideAvx512(
+    GrainVoices& v, const float* data, int32_t length, double& sumLeft, double& sumRight) {
+  const bool hasSample = data != nullptr && length > 0;
+  const uint64_t activeBefore = v.active;
+  double* argument = v.workspace.argument;
+  double* sample = v.workspace.sample;
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d pi = _mm512_set1_pd(kPi);
+  const __m512d last = _mm512_set1_pd(length - 1);
+  const __m512d largest = _mm512_set1_pd(1.7976931348623157e308);
+  const __m512d signless = _mm512_castsi512_pd(_mm512_set1_epi64(0x7FFFFFFFFFFFFFFF));
+  const __m256i lastPair = _mm256_set1_epi32(length - 2);
+  __mmask8 rising[kCount / kLanes];
+
+  for (int g = 0; g < kCount / kLanes; ++g) {
+    const int i = g * kLanes;
+    const __mmask8 on = static_cast<__mmask8>(activeBefore >> i);
+    const __m512d phase = _mm512_load_pd(v.phase + i);
+    const __m512d peak = _mm512_load_pd(v.peak + i);
+    const __mmask8 up = _mm512_cmp_pd_mask(phase, peak, _CMP_LT_OQ);
+    rising[g] = up;
+    const __m512d numerator = _mm512_mask_blend_pd(up, _mm512_sub_pd(phase, peak), phase);
+    const __m512d denominator = _mm512_mask_blend_pd(up, _mm512_sub_pd(one, peak), peak);
+    const __m512d arg = _mm512_div_pd(_mm512_mul_pd(pi, numerator), denominator);
+    _mm512_store_pd(argument + i, _mm512_maskz_mov_pd(on, arg));
+
+    __m512d s = zero;
+    if (hasSample) {
+      const __m512d span = _mm512_load_pd(v.span + i);
+      const __m512d pos = _mm512_add_pd(_mm512_mul_pd(span, phase), _mm512_load_pd(v.startPos + i));
+      const __mmask8 readable = on & _mm512_cmp_pd_mask(span, zero, _CMP_GT_OQ) &
+                                _mm512_cmp_pd_mask(_mm512_and_pd(pos, signless), largest, _CMP_LE_OQ);
+      __m512d p = _mm512_maskz_mov_pd(readable, pos);
+      p = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(p, zero, _CMP_LT_OQ), p, zero);
+      p = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(p, last, _CMP_GT_OQ), p, last);
+      const __m256i at = _mm512_maskz_cvttpd_epi32(0xFF, p);
+      const __m512d f = _mm512_sub_pd(p, _mm512_maskz_cvtepi32_pd(0xFF, at));
+      __m512d a, b;
+      if (length >= 2) {
+        // Both frames with one 8-byte read per voice, from at or, on the last
+        // frame, from the one before it (there the next frame is the last).
+        const __m256i pairAt = _mm256_min_epi32(at, lastPair);
+        const __m512i pairs = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, pairAt, data, 4);
+        const __m256 low = _mm256_castsi256_ps(_mm512_maskz_cvtepi64_epi32(0xFF, pairs));
+        const __m256 high = _mm256_castsi256_ps(_mm512_maskz_cvtepi64_epi32(0xFF, _mm512_maskz_srli_epi64(0xFF, pairs, 32)));
+        const __mmask8 onLast = _mm256_cmpgt_epi32_mask(at, pairAt);
+        a = _mm512_maskz_cvtps_pd(0xFF, _mm256_mask_blend_ps(onLast, low, high));
+        b = _mm512_maskz_cvtps_pd(0xFF, high);
+      } else {
+        a = _mm512_set1_pd(data[0]);
+        b = a;
+      }
+      s = _mm512_maskz_mov_pd(readable, _mm512_add_pd(_mm512_mul_pd(a, _mm512_sub_pd(one, f)), _mm512_mul_pd(b, f)));
+    }
+    _mm512_store_pd(sample + i, s);
+  }
+
+  VectorCos(argument, argument, kCount);
+
+  const __m512d half = _mm512_set1_pd(0.5);
+  __m512d partialLeft = zero;
+  __m512d partialRight = zero;
+  uint64_t ended = 0;
+  for (int g = 0; g < kCount / kLanes; ++g) {
+    const int i = g * kLanes;
+    const __mmask8 on = static_cast<__mmask8>(activeBefore >> i);
+    const __m512d c = _mm512_load_pd(argument + i);
+    const __m512d e = _mm512_mask_blend_pd(rising[g], _mm512_add_pd(one, c), _mm512_sub_pd(one, c));
+    const __m512d phase = _mm512_load_pd(v.phase + i);
+    const __m512d stepped = _mm512_add_pd(phase, _mm512_load_pd(v.phaseInc + i));
+    _mm512_store_pd(v.phase + i, _mm512_mask_blend_pd(on, phase, stepped));
+    const __m512d w = _mm512_mul_pd(_mm512_mul_pd(e, half), _mm512_load_pd(sample + i));
+    // A silent lane keeps its sum, as adding +0 would.
+    partialLeft = _mm512_mask_add_pd(partialLeft, on, partialLeft, _mm512_mul_pd(w, _mm512_load_pd(v.gainLeft + i)));
+    partialRight = _mm512_mask_add_pd(partialRight, on, partialRight, _mm512_mul_pd(w, _mm512_load_pd(v.gainRight + i)));
+    const __mmask8 done = on & _mm512_cmp_pd_mask(stepped, one, _CMP_GE_OQ);
+    ended |= static_cast<uint64_t>(done) << i;
+  }
+  v.active = activeBefore & ~ended;
+  alignas(64) double lanesLeft[kLanes];
+  alignas(64) double lanesRight[kLanes];
+  _mm512_store_pd(lanesLeft, partialLeft);
+  _mm512_store_pd(lanesRight, partialRight);
+  sumLeft = Combine(lanesLeft);
+  sumRight = Combine(lanesRight);
+  return std::popcount(activeBefore);
+}
+
+__attribute__((target("avx2,fma"))) int SideBySideAvx2(GrainVoices& v, const float* data, int32_t length,
+                                                       double& sumLeft, double& sumRight) {
+  return SideBySideBody(v, data, length, sumLeft, sumRight);
+}
+
+int SideBySideBaseline(GrainVoices& v, const float* data, int32_t length, double& sumLeft, double& sumRight) {
+  return SideBySideBody(v, data, length, sumLeft, sumRight);
+}
+
+}  // namespace
+
+GrainVoices::GrainVoices() {
+  const Grain idle;
+  for (int i = 0; i < kCount; ++i) Set(i, idle);
+}
+
+Grain GrainVoices::Get(int index) const {
+  Grain g;
+  g.active = (active >> index) & 1;
+  g.phase = phase[index];
+  g.phaseInc = phaseInc[index];
+  g.rateHz = rateHz[index];
+  g.gainLeft = gainLeft[index];
+  g.gainRight = gainRight[index];
+  g.peak = peak[index];
+  g.startPos = startPos[index];
+  g.span = span[index];
+  return g;
+}
+
+void GrainVoices::Set(int index, const Grain& g) {
+  const uint64_t bit = uint64_t{1} << index;
+  active = g.active ? active | bit : active & ~bit;
+  phase[index] = g.phase;
+  phaseInc[index] = g.phaseInc;
+  rateHz[index] = g.rateHz;
+  gainLeft[index] = g.gainLeft;
+  gainRight[index] = g.gainRight;
+  peak[index] = g.peak;
+  startPos[index] = g.startPos;
+  span[index] = g.span;
+}
+
+int GrainVoices::FirstFree() const { return active == ~uint64_t{0} ? -1 : std::countr_one(active); }
+
+int GrainVoices::Sounding() const { return std::popcount(active); }
+
+int GrainVoices::RenderFrame(const float* data, int32_t length, double& sumLeft, double& sumRight) {
+  if (Sounding() < kSideBySideFrom) return OneByOne(*this, data, length, sumLeft, sumRight);
+  switch (ActiveVectorMathLevel()) {
+    case VectorMathLevel::kAvx512:
+      return SideBySideAvx512(*this, data, length, sumLeft, sumRight);
+    case VectorMathLevel::kAvx2:
+      return SideBySideAvx2(*this, data, length, sumLeft, sumRight);
+    case VectorMathLevel::kScalar:
+      break;
+  }
+  return SideBySideBaseline(*this, data, length, sumLeft, sumRight);
+}
