@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The per-user folders the program keeps files in or opens dialogs at.
+// Texts are UTF-8, without a trailing separator; empty when the folder is
+// not known. None of them is created here.
+class UserFolders {
+ public:
+  virtual ~UserFolders() = default;
+  // Base of the per-user application data, under which each product keeps
+  // its own folder (the product's name is added by the caller).
+  virtual std::string LocalAppData() const = 0;
+  // The user's music folder.
+  virtual std::string Music() const = 0;
+  // The user's documents folder.
+  virtual std::string Documents() const = 0;
+  // The user's desktop folder.
+  virtual std::string Desktop() const = 0;
+};
+
+// The folders of this process, installed by the deliverable at start-up; the
+// installer keeps them alive while installed.
+void InstallUserFolders(UserFolders* folders);
+// nullptr when none are installed.
+UserFolders* CurrentUserFolders();
+
+}  // namespace platform

@@ -1,0 +1,9 @@
+#include "synth/maker_page.h"
+
+namespace plugkit {
+
+bool OpenMakerInstrumentsPage(platform::Shell* shell) {
+  return shell != nullptr && shell->OpenWebAddress(kMakerInstrumentsPageAddress);
+}
+
+}  // namespace plugkit

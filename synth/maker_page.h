@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/shell.h"
+
+namespace plugkit {
+
+// The maker's web page that lists its instruments, a setting of the
+// product; the page asks for it with kMsgOpenProductPage.
+inline constexpr const char* kMakerInstrumentsPageAddress = "https://brackenfell.example/instruments";
+
+// Asks the shell to show the maker's page; false when there is no shell or
+// it refused or failed (nobody is told: the request has no answer).
+bool OpenMakerInstrumentsPage(platform::Shell* shell);
+
+}  // namespace plugkit

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/instance_context.h"
+#include "core/state_chunk.h"
+#include "platform/file_dialog.h"
+#include "platform/single_file_dialog.h"
+#include "synth/chord_engine.h"
+#include "synth/grain_cloud_engine.h"
+#include "synth/pending_dialog.h"
+#include "synth/sample_slots.h"
+#include "synth/scope_rings.h"
+#include "synth/spectrum_sender.h"
+
+// Each deliverable puts its own "orrinvale_api_base.h" on the include path:
+// it names the wrapper base (`OrrinvaleApiBase`, an API class over
+// PluginAPIBase and PluginProcessor, constructed from a PluginConfig and an
+// InstanceContext) and whether that build declares MIDI input
+// (`kOrrinvaleReceivesMidi`).
+#include "orrinvale_api_base.h"
+
+// The synthesizer: two sound channels (chord voices, grain cloud) under a
+// smoothed master gain, 55 parameters, a web page as its editor, and its
+// state as one byte chunk.
+class Orrinvale final : public OrrinvaleApiBase {
+ public:
+  static constexpr int kMonoFeedFrames = 8192;
+  // Every spectrum packet passes, silence included.
+  static constexpr double kSpectrumThresholdDb = -100.0;
+
+  explicit Orrinvale(const plugkit::InstanceContext& context);
+  ~Orrinvale() override;
+
+  // Maps the stored value of a sound parameter (0..20) into its engine
+  // field; every other index changes nothing. Runs on whichever thread
+  // reports the change.
+  void ApplyParamChange(int paramIdx) override;
+  // Installed as viewReadyCallback: shows the page from the module's
+  // resources folder.
+  void LoadEditorPage();
+
+  // Page messages and the idle tick (orrinvale_page.cpp).
+  bool HandleMessage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+  void OnIdleTick() override;
+  void HandlePageLoaded() override;
+  bool AllowDownloadType(const char* mimeType) override;
+  void ChooseDownloadPath(const char* fileName, std::string& outPath) override;
+  void HandleDownloadDone(const char* path) override;
+  void HandleDownloadFailed(const char* path) override;
+
+  // State chunk, project files, file dialogs, remembered folders
+  // (orrinvale_state.cpp).
+  bool SaveState(plugkit::StateChunk& chunk) override;
+  int LoadState(const plugkit::StateChunk& chunk, int startPos) override;
+  void RunPendingDialog();
+  bool RunFileDialog(bool save, const std::vector<platform::FileFilter>& filters, const char* defaultExtension,
+                     const std::string& fallbackFolder, std::string& rememberedFolder,
+                     std::function<void(const std::string& chosenPath)> onChosen);
+  bool LoadProjectFile(const char* utf8Path);
+  bool SaveProjectFile(const char* utf8Path);
+  void LoadSampleFile(const char* utf8Path);
+  bool DialogDirsPath(std::string& path);
+  bool SaveDialogDirs();
+  // Fills audioFolder and projectFolder from "dialogdirs.txt" when it opens.
+  void ReadDialogDirs();
+
+  // Audio thread (orrinvale_render.cpp): renders both channels through tanh
+  // under the master gain; allocates nothing, locks nothing.
+  void RenderAudioBlock(double** inputs, double** outputs, int nFrames) override;
+  // Gives the engines the processor's sample rate when it is usable.
+  void ResetAudioState() override;
+
+  std::int32_t focusCountdown = 0;
+  ChordEngine chordEngine;
+  SampleSlots sampleSlots;
+  GrainCloudEngine grainEngine;
+  bool mute = false;
+  double masterGain = 1.0;
+  double monoFeed[kMonoFeedFrames] = {};
+  plugkit::ISpectrumSender<1, 4, 1024> spectrumSender{kSpectrumThresholdDb};
+  bool pageLoaded = false;
+  ScopeRings scopeRings;
+  std::string pageState;
+  std::string pageStateResend;
+  std::string samplePath;
+  bool pageResyncPending = false;
+  PendingDialog pendingDialog = kDialogNone;
+  std::string audioFolder;
+  std::string projectFolder;
+  platform::SingleFileDialog fileDialog;
+};

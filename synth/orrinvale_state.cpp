@@ -1,0 +1,190 @@
+#include "synth/orrinvale.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/change_origin.h"
+#include "platform/file_io.h"
+#include "platform/user_folders.h"
+#include "synth/dialog_dirs.h"
+#include "synth/page_messages.h"
+#include "synth/project_file.h"
+#include "synth/synth_state_chunk.h"
+
+namespace {
+
+// An audio file of 2 GiB or more is not loaded by path: its size must fit a
+// signed 32-bit count.
+constexpr std::int64_t kMaxSampleFileBytes = INT32_MAX;
+
+const std::vector<platform::FileFilter>& AudioFilters() {
+  static const std::vector<platform::FileFilter> filters = {
+      {"Audio files (wav, aiff, mp3, flac)", {"*.wav", "*.aif", "*.aiff", "*.aifc", "*.mp3", "*.flac"}},
+      {"All files", {"*.*"}},
+  };
+  return filters;
+}
+
+const std::vector<platform::FileFilter>& ProjectFilters() {
+  static const std::vector<platform::FileFilter> filters = {
+      {"Orrinvale project (*.orrinvale)", {"*.orrinvale"}},
+  };
+  return filters;
+}
+
+std::string FallbackFolder(std::string (platform::UserFolders::*folder)() const) {
+  const platform::UserFolders* folders = platform::CurrentUserFolders();
+  return folders ? (folders->*folder)() : std::string();
+}
+
+// The folder of a chosen file with its trailing separator; empty when the
+// path names none.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// What the page shows: the text after the last separator of either kind.
+std::string SampleName(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+}  // namespace
+
+bool Orrinvale::SaveState(plugkit::StateChunk& chunk) {
+  return WriteSynthStateHeader(chunk, pageState, samplePath) && SerializeParams(chunk);
+}
+
+int Orrinvale::LoadState(const plugkit::StateChunk& chunk, int startPos) {
+  SynthStateContents contents = ReadSynthStateChunk(chunk, startPos, ParamCount());
+  switch (contents.kind) {
+    case SynthStateKind::kRetired:
+      return chunk.Size();
+    case SynthStateKind::kCurrent:
+      // The texts are set before the values are announced.
+      if (contents.pageState) {
+        pageState = *contents.pageState;
+        pageStateResend = std::move(*contents.pageState);
+      }
+      samplePath = std::move(contents.samplePath);
+      pageResyncPending = true;
+      return UnserializeParams(chunk, contents.paramsPos);
+    case SynthStateKind::kBareParams:
+      return UnserializeParams(chunk, contents.paramsPos);
+    case SynthStateKind::kUnreadable:
+      break;
+  }
+  // A chunk that is not whole changes nothing; every parameter is still
+  // announced, as after any load.
+  AnnounceAllParams(plugkit::ChangeOrigin::Preset);
+  return -1;
+}
+
+void Orrinvale::RunPendingDialog() {
+  const PendingDialog dialog = pendingDialog;
+  pendingDialog = kDialogNone;
+  switch (dialog) {
+    case kDialogOpenSample:
+      RunFileDialog(false, AudioFilters(), "wav", FallbackFolder(&platform::UserFolders::Music), audioFolder,
+                    [this](const std::string& path) {
+                      LoadSampleFile(path.c_str());
+                      SaveDialogDirs();
+                    });
+      break;
+    case kDialogSaveProject:
+      RunFileDialog(true, ProjectFilters(), kProjectFileExtension, FallbackFolder(&platform::UserFolders::Documents),
+                    projectFolder, [this](const std::string& path) {
+                      SaveDialogDirs();
+                      SaveProjectFile(path.c_str());
+                    });
+      break;
+    case kDialogOpenProject:
+      RunFileDialog(false, ProjectFilters(), kProjectFileExtension, FallbackFolder(&platform::UserFolders::Documents),
+                    projectFolder, [this](const std::string& path) {
+                      SaveDialogDirs();
+                      LoadProjectFile(path.c_str());
+                    });
+      break;
+    case kDialogNone:
+      break;
+  }
+}
+
+bool Orrinvale::RunFileDialog(bool save, const std::vector<platform::FileFilter>& filters,
+                              const char* defaultExtension, const std::string& fallbackFolder,
+                              std::string& rememberedFolder,
+                              std::function<void(const std::string& chosenPath)> onChosen) {
+  platform::FileDialog* dialog = platform::CurrentFileDialog();
+  if (!dialog) return false;
+  platform::FileDialogRequest request;
+  request.save = save;
+  request.filters = filters;
+  request.initialFolder = rememberedFolder.empty() ? fallbackFolder : rememberedFolder;
+  request.defaultExtension = defaultExtension ? defaultExtension : "";
+  // fileDialog drops the answer once this object is gone, so the folder it
+  // refers to still exists whenever this runs.
+  return fileDialog.Show(*dialog, request,
+                         [&rememberedFolder, onChosen = std::move(onChosen)](std::optional<std::string> chosenPath) {
+                           if (!chosenPath || chosenPath->empty()) return;
+                           std::string folder = FolderOf(*chosenPath);
+                           if (!folder.empty()) rememberedFolder = std::move(folder);
+                           onChosen(*chosenPath);
+                         });
+}
+
+bool Orrinvale::LoadProjectFile(const char* utf8Path) {
+  plugkit::StateChunk chunk;
+  if (!utf8Path || !ReadProjectFile(utf8Path, chunk)) return false;
+  // A project file holds a state chunk with its tag; anything else would be
+  // taken for bare parameter values, so it is refused whole.
+  if (ReadSynthStateChunk(chunk, 0, ParamCount()).kind != SynthStateKind::kCurrent) return false;
+  return LoadState(chunk, 0) >= 0;
+}
+
+bool Orrinvale::SaveProjectFile(const char* utf8Path) {
+  plugkit::StateChunk chunk;
+  return utf8Path && SaveState(chunk) && WriteProjectFile(utf8Path, chunk);
+}
+
+void Orrinvale::LoadSampleFile(const char* utf8Path) {
+  // Copied first: the caller may pass samplePath itself.
+  const std::string path = utf8Path ? utf8Path : "";
+  bool loaded = false;
+  {
+    std::vector<std::uint8_t> image;
+    loaded = platform::ReadRegularFile(path, kMaxSampleFileBytes, image) && !image.empty() &&
+             sampleSlots.LoadFromMemory(image.data(), image.size());
+  }
+  plugkit::PushSampleLoaded(*this, loaded);
+  if (!loaded) {
+    // The active slot is untouched: the previous sample keeps playing.
+    samplePath.clear();
+    return;
+  }
+  samplePath = path;
+  plugkit::PushPageText(*this, plugkit::PageMsgTag::kMsgSampleName, SampleName(path));
+}
+
+bool Orrinvale::DialogDirsPath(std::string& path) {
+  const platform::UserFolders* folders = platform::CurrentUserFolders();
+  path = folders ? DialogDirsFilePath(folders->LocalAppData()) : std::string();
+  return !path.empty();
+}
+
+bool Orrinvale::SaveDialogDirs() {
+  std::string path;
+  return DialogDirsPath(path) && WriteDialogDirsFile(path, {audioFolder, projectFolder});
+}
+
+void Orrinvale::ReadDialogDirs() {
+  std::string path;
+  if (!DialogDirsPath(path)) return;
+  if (std::optional<DialogDirs> dirs = ReadDialogDirsFile(path)) {
+    audioFolder = std::move(dirs->audioFolder);
+    projectFolder = std::move(dirs->projectFolder);
+  }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/state_chunk.h"
+
+// A project file "*.orrinvale": exactly one synthesizer state chunk, with
+// nothing before or after it.
+
+inline constexpr const char* kProjectFileExtension = "orrinvale";
+// Far above any state the synthesizer writes and reads back (its page state
+// is taken up to 1 MiB); larger files are not read.
+inline constexpr std::int64_t kMaxProjectFileBytes = 16 * 1024 * 1024;
+
+// Appends the file's bytes to the chunk. False, with the chunk unchanged,
+// when the file is missing, not a regular file, empty, larger than
+// kMaxProjectFileBytes, ends early, or the chunk cannot grow.
+bool ReadProjectFile(const std::string& path, plugkit::StateChunk& chunk);
+
+// Replaces the file with the chunk's bytes (the old file stays whole until
+// the new one is complete). False when not every byte was written.
+bool WriteProjectFile(const std::string& path, const plugkit::StateChunk& chunk);

@@ -1,0 +1,114 @@
+// Whole-file reads and replacing writes against real files in a folder of
+// the test's own.
+#include "platform/file_io.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileIoTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "file-io-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string PathOf(const std::string& name) const { return (folder / name).string(); }
+  void Put(const std::string& name, const std::string& content) const {
+    std::ofstream(folder / name, std::ios::binary) << content;
+  }
+  std::string Content(const std::string& name) const {
+    std::ifstream in(folder / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  fs::path folder;
+};
+
+TEST_F(FileIoTest, ReadsAWholeRegularFileUpToItsCap) {
+  Put("a.bin", std::string("ab\0cd", 5));
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(platform::ReadRegularFile(PathOf("a.bin"), 5, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("ab\0cd", 5));
+
+  Put("empty", "");
+  ASSERT_TRUE(platform::ReadRegularFile(PathOf("empty"), 5, bytes));
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(FileIoTest, RefusesWhatIsNotAWholeRegularFileWithinItsCap) {
+  Put("six", "123456");
+  fs::create_directory(folder / "sub");
+  ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+  // A pipe with no writer would block an ordinary open for ever.
+  const std::vector<std::string> refused = {PathOf("six"), PathOf("missing"), PathOf("sub"), PathOf("fifo"),
+                                            "/dev/zero", "", std::string("six\0x", 5)};
+  for (const std::string& path : refused) {
+    std::vector<std::uint8_t> bytes = {1, 2, 3};
+    EXPECT_FALSE(platform::ReadRegularFile(path, 5, bytes)) << path;
+    EXPECT_TRUE(bytes.empty()) << path;
+  }
+}
+
+TEST_F(FileIoTest, ReplacesAFileWholeAndKeepsItsPermissions) {
+  Put("settings", "old content that is longer");
+  ASSERT_EQ(chmod(PathOf("settings").c_str(), 0640), 0);
+  ASSERT_TRUE(platform::WriteFileReplacing(PathOf("settings"), "new", 3));
+  EXPECT_EQ(Content("settings"), "new");
+  struct stat info;
+  ASSERT_EQ(stat(PathOf("settings").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(), std::vector<std::string>{"settings"});
+
+  ASSERT_TRUE(platform::WriteFileReplacing(PathOf("fresh"), nullptr, 0));
+  EXPECT_EQ(Content("fresh"), "");
+}
+
+TEST_F(FileIoTest, AFailedReplaceReportsFailureAndLeavesNothingBehind) {
+  fs::create_directory(folder / "sub");
+  Put("sub/keep", "x");
+  EXPECT_FALSE(platform::WriteFileReplacing(PathOf("missing/file"), "abc", 3));
+  EXPECT_FALSE(platform::WriteFileReplacing(PathOf("sub"), "abc", 3));
+  EXPECT_FALSE(platform::WriteFileReplacing(PathOf("file/"), "abc", 3));
+  EXPECT_FALSE(platform::WriteFileReplacing("", "abc", 3));
+  EXPECT_EQ(Content("sub/keep"), "x");
+  EXPECT_EQ(Names(), std::vector<std::string>{"sub"});
+
+  // A folder the user may not write into.
+  if (geteuid() != 0) {
+    fs::create_directory(folder / "locked");
+    Put("locked/file", "old");
+    ASSERT_EQ(chmod(PathOf("locked").c_str(), 0500), 0);
+    EXPECT_FALSE(platform::WriteFileReplacing(PathOf("locked/file"), "new", 3));
+    chmod(PathOf("locked").c_str(), 0700);
+    EXPECT_EQ(Content("locked/file"), "old");
+  }
+}
+
+TEST_F(FileIoTest, CreatesAFolderWithEveryMissingParent) {
+  EXPECT_TRUE(platform::CreateFolderWithParents(PathOf("a/b/c")));
+  EXPECT_TRUE(fs::is_directory(folder / "a/b/c"));
+  EXPECT_TRUE(platform::CreateFolderWithParents(PathOf("a/b/c")));
+  Put("plain", "");
+  EXPECT_FALSE(platform::CreateFolderWithParents(PathOf("plain")));
+  EXPECT_FALSE(platform::CreateFolderWithParents(PathOf("plain/below")));
+  EXPECT_FALSE(platform::CreateFolderWithParents(""));
+}
+
+}  // namespace
