@@ -12,7 +12,7 @@
 #include "platform/linux/gio_network_status.h"
 #include "platform/linux/webkit_web_engine.h"
 #include "platform/linux/x11_window_metrics.h"
-#include "platform/linux/xdg_web_folders.h"
+#include "platform/linux/xdg_user_folders.h"
 #include "synth/orrinvale.h"
 #include "synth/orrinvale_params.h"
 #include "tests/platform/web_test_support.h"
@@ -84,7 +84,7 @@ void BM_OrrinvaleIdleTickWebKitPage(benchmark::State& state) {
   }
   platform::WebKitWebEngine engine;
   plugkit::SharedEnvironment shared;
-  platform::XdgWebFolders folders;
+  platform::XdgUserFolders folders;
   platform::X11WindowMetrics metrics;
   platform::FakeShell shell;
   platform::GioNetworkStatus network;

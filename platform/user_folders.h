@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// The per-user folders the program keeps files in or opens dialogs at.
+// The per-user folders the program keeps files in, opens dialogs at and
+// gives the web view.
 // Texts are UTF-8, without a trailing separator; empty when the folder is
 // not known. None of them is created here.
 class UserFolders {
@@ -17,8 +18,13 @@ class UserFolders {
   virtual std::string Music() const = 0;
   // The user's documents folder.
   virtual std::string Documents() const = 0;
-  // The user's desktop folder.
+  // The user's desktop folder, where downloads from the page go.
   virtual std::string Desktop() const = 0;
+  // Base folder for the web view's data and caches.
+  virtual std::string WebDataBase() const = 0;
+  // File name of the running program (not of a plug-in module), without
+  // its folder; empty when it cannot be found.
+  virtual std::string ProgramFileName() const = 0;
 };
 
 // The folders of this process, installed by the deliverable at start-up; the

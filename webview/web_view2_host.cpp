@@ -70,7 +70,7 @@ std::int32_t PlusOne(std::int32_t edge) {
 
 }  // namespace
 
-std::string WebViewUserDataFolder(const platform::WebFolders& folders) {
+std::string WebViewUserDataFolder(const platform::UserFolders& folders) {
   std::string folder = folders.WebDataBase() + "/PlugKit/WebViewCache";
   AppendFolderName(folder, kProductName);
   const std::string program = folders.ProgramFileName();

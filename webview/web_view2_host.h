@@ -8,7 +8,7 @@
 #include "platform/shell.h"
 #include "platform/web_controller.h"
 #include "platform/web_engine.h"
-#include "platform/web_folders.h"
+#include "platform/user_folders.h"
 #include "platform/window_metrics.h"
 #include "webview/shared_environment.h"
 #include "webview/web_view2_events.h"
@@ -24,7 +24,7 @@ inline constexpr const char* kProductName = "Orrinvale";
 struct WebView2HostServices {
   platform::WebEngine& engine;
   SharedEnvironment& sharedEnvironment;
-  const platform::WebFolders& folders;
+  const platform::UserFolders& folders;
   const platform::WindowMetrics& metrics;
   platform::Shell& shell;
   const platform::NetworkStatus& network;
@@ -92,7 +92,7 @@ class WebView2Host final : public WebViewHost {
 // "/PlugKit/WebViewCache/Orrinvale" and, when the program's file name is
 // known, "/" and that name without its extension. Empty when the text would
 // need more than 4096 UTF-16 units.
-std::string WebViewUserDataFolder(const platform::WebFolders& folders);
+std::string WebViewUserDataFolder(const platform::UserFolders& folders);
 
 // The window's DPI divided by 96; 1.0 when the system cannot tell.
 float WindowDpiScale(const platform::WindowMetrics& metrics, platform::NativeWindow window);

@@ -13,11 +13,15 @@ class FakeUserFolders final : public UserFolders {
   std::string Music() const override { return music; }
   std::string Documents() const override { return documents; }
   std::string Desktop() const override { return desktop; }
+  std::string WebDataBase() const override { return webDataBase; }
+  std::string ProgramFileName() const override { return programFileName; }
 
   std::string localAppData;
   std::string music;
   std::string documents;
   std::string desktop;
+  std::string webDataBase;
+  std::string programFileName;
 };
 
 }  // namespace platform

@@ -7,22 +7,9 @@
 
 #include "platform/network_status.h"
 #include "platform/shell.h"
-#include "platform/web_folders.h"
 #include "platform/window_metrics.h"
 
 namespace platform {
-
-// Folders a test chooses.
-class FakeWebFolders final : public WebFolders {
- public:
-  std::string WebDataBase() const override { return webDataBase; }
-  std::string Desktop() const override { return desktop; }
-  std::string ProgramFileName() const override { return programFileName; }
-
-  std::string webDataBase = "/home/u/.cache";
-  std::string desktop = "/home/u/Desktop";
-  std::string programFileName = "Host";
-};
 
 // Window sizes and densities a test sets per window.
 class FakeWindowMetrics final : public WindowMetrics {

@@ -37,8 +37,15 @@ TEST_F(XdgUserFoldersTest, LocalAppDataFollowsXdgDataHomeWhenItIsAbsolute) {
 TEST_F(XdgUserFoldersTest, TheDesktopComesFromXdgDesktopDirFirst) {
   g_setenv("XDG_DESKTOP_DIR", "/srv/desk/", TRUE);
   EXPECT_EQ(folders.Desktop(), "/srv/desk");
+  g_setenv("XDG_DESKTOP_DIR", "relative/desktop", TRUE);
+  EXPECT_NE(folders.Desktop(), "relative/desktop") << "only an absolute folder counts";
   g_unsetenv("XDG_DESKTOP_DIR");
-  EXPECT_FALSE(folders.Desktop().empty());
+  EXPECT_EQ(folders.Desktop(), std::string(g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP)));
+}
+
+TEST_F(XdgUserFoldersTest, WebDataLivesInTheCacheAndTheProgramIsNamedByItsFile) {
+  EXPECT_EQ(folders.WebDataBase(), g_get_user_cache_dir());
+  EXPECT_EQ(folders.ProgramFileName(), "platform_files_test");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "platform/linux/webkit_web_engine.h"
 #include "platform/linux/x11_window_metrics.h"
 #include "platform/linux/xdg_user_folders.h"
-#include "platform/linux/xdg_web_folders.h"
+#include "platform/linux/xdg_user_folders.h"
 #include "synth/orrinvale.h"
 #include "synth/orrinvale_params.h"
 #include "tests/platform/web_test_support.h"
@@ -125,7 +125,7 @@ class OrrinvaleWebE2eTest : public testing::Test {
   static inline CountingUiScheduler scheduler;
   static inline platform::WebKitWebEngine engine;
   static inline plugkit::SharedEnvironment shared;
-  static inline platform::XdgWebFolders folders;
+  static inline platform::XdgUserFolders folders;
   static inline platform::X11WindowMetrics metrics;
   static inline platform::FakeShell shell;
   static inline platform::GioNetworkStatus network;

@@ -12,6 +12,7 @@
 #include "platform/fake/fake_web_engine.h"
 #include "platform/fake/fake_web_services.h"
 #include "tests/webview/recording_web_view_owner.h"
+#include "tests/webview/web_test_folders.h"
 #include "webview/download_file_name.h"
 #include "webview/html_escape.h"
 #include "webview/web_view2_host.h"
@@ -65,7 +66,7 @@ class WebView2DownloadTest : public testing::Test {
   TemporaryFolder desktop;
   platform::FakeWebEngine engine;
   SharedEnvironment shared;
-  platform::FakeWebFolders folders;
+  platform::FakeUserFolders folders = WebTestFolders();
   platform::FakeWindowMetrics metrics;
   platform::FakeShell shell;
   platform::FakeNetworkStatus network;

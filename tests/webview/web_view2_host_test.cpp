@@ -9,6 +9,7 @@
 #include "platform/fake/fake_web_engine.h"
 #include "platform/fake/fake_web_services.h"
 #include "tests/webview/recording_web_view_owner.h"
+#include "tests/webview/web_test_folders.h"
 
 namespace plugkit {
 namespace {
@@ -38,7 +39,7 @@ class WebView2HostTest : public testing::Test {
 
   platform::FakeWebEngine engine;
   SharedEnvironment shared;
-  platform::FakeWebFolders folders;
+  platform::FakeUserFolders folders = WebTestFolders();
   platform::FakeWindowMetrics metrics;
   platform::FakeShell shell;
   platform::FakeNetworkStatus network;

@@ -20,7 +20,7 @@
 #include "platform/linux/gio_network_status.h"
 #include "platform/linux/webkit_web_engine.h"
 #include "platform/linux/x11_window_metrics.h"
-#include "platform/linux/xdg_web_folders.h"
+#include "platform/linux/xdg_user_folders.h"
 #include "tests/platform/web_test_support.h"
 #include "webview/web_view2_host.h"
 #include "webview/web_view_editor_delegate.h"
@@ -136,7 +136,7 @@ class WebView2HostWebKitTest : public testing::Test {
   static inline std::string desktop;
   static inline platform::WebKitWebEngine engine;
   static inline SharedEnvironment shared;
-  static inline platform::XdgWebFolders folders;
+  static inline platform::XdgUserFolders folders;
   static inline platform::X11WindowMetrics metrics;
   static inline platform::FakeShell shell;
   static inline platform::GioNetworkStatus network;
