@@ -5,7 +5,6 @@
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "tests/platform/web_test_support.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -76,11 +76,8 @@ class GtkFileDialogTest : public testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(displayOpened) << "GTK cannot open the test display";
-    std::string pattern = (fs::temp_directory_path() / "gtk-dialog-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
+    ASSERT_FALSE(folder.empty());
   }
-  void TearDown() override { fs::remove_all(folder); }
 
   platform::FileDialog::Completion Record() {
     return [this](std::optional<std::string> path) { answers.push_back(path.value_or("<cancel>")); };
@@ -90,7 +87,8 @@ class GtkFileDialogTest : public testing::Test {
   }
 
   static inline bool displayOpened = false;
-  fs::path folder;
+  testsupport::TemporaryFolder temporary{"gtk-dialog-"};
+  const fs::path folder{temporary.Path()};
   platform::GtkFileDialog dialog;
   std::vector<std::string> answers;
 };

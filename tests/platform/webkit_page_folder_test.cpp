@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temporary_folder.h"
+
 namespace platform {
 namespace {
 
@@ -17,9 +19,7 @@ namespace {
 class PageFolderTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pages.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    ASSERT_FALSE(root.empty());
     folder = root + "/site";
     std::filesystem::create_directories(folder + "/css");
     Write(folder + "/index.html", "<p>page</p>");
@@ -32,7 +32,6 @@ class PageFolderTest : public testing::Test {
     std::filesystem::create_directory_symlink(root, folder + "/up");
     ASSERT_EQ(mkfifo((folder + "/pipe").c_str(), 0600), 0);
   }
-  void TearDown() override { std::filesystem::remove_all(root); }
 
   static void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
@@ -48,7 +47,8 @@ class PageFolderTest : public testing::Test {
     return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
   }
 
-  std::string root;
+  testsupport::TemporaryFolder temporary{"pages."};
+  const std::string root{temporary.Path()};
   std::string folder;
 };
 

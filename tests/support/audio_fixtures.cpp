@@ -263,4 +263,15 @@ Bytes SsndPayload(const Bytes& sampleBytes, uint32_t offset) {
   return b;
 }
 
+Bytes Samples16(const std::vector<int16_t>& values) {
+  Bytes b;
+  for (int16_t v : values) AppendBigEndian(b, static_cast<uint16_t>(v), 2);
+  return b;
+}
+
+Bytes MonoAiff16(const std::vector<int16_t>& values, const Bytes& extendedRate) {
+  return MakeForm("AIFF", {Chunk("COMM", CommPayload(1, 0, 16, extendedRate)),
+                           Chunk("SSND", SsndPayload(Samples16(values)))});
+}
+
 }  // namespace testsupport

@@ -44,6 +44,10 @@ Bytes CommPayload(uint16_t channels, uint32_t frameCount, uint16_t bitsPerSample
                   const Bytes& extendedRate, const char* compressionType = nullptr);
 // SSND payload: offset, block size 0, offset filler bytes, then the samples.
 Bytes SsndPayload(const Bytes& sampleBytes, uint32_t offset = 0);
+// 16-bit samples big-endian, as SSND holds them.
+Bytes Samples16(const std::vector<int16_t>& values);
+// AIFF, 16-bit mono, with a frame count of 0 in COMM.
+Bytes MonoAiff16(const std::vector<int16_t>& values, const Bytes& extendedRate);
 
 void AppendBigEndian(Bytes& bytes, uint64_t value, int byteCount);
 void AppendLittleEndian(Bytes& bytes, uint64_t value, int byteCount);

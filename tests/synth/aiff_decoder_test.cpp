@@ -12,6 +12,7 @@
 
 #include "tests/support/allocation_guard.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/synth/decoder_checks.h"
 
 namespace {
 
@@ -19,45 +20,17 @@ using testsupport::AppendBigEndian;
 using testsupport::Bytes;
 using testsupport::Chunk;
 using testsupport::CommPayload;
+using testsupport::Decoded;
 using testsupport::ExtendedRate;
 using testsupport::MakeForm;
+using testsupport::MonoAiff16;
+using testsupport::Samples16;
 using testsupport::SsndPayload;
 
 const Bytes kRate44100{0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
 
-// 16-bit big-endian samples.
-Bytes Samples16(const std::vector<int16_t>& values) {
-  Bytes b;
-  for (int16_t v : values) AppendBigEndian(b, static_cast<uint16_t>(v), 2);
-  return b;
-}
-
-Bytes MonoAiff16(const std::vector<int16_t>& values, const Bytes& rate = kRate44100) {
-  return MakeForm("AIFF", {Chunk("COMM", CommPayload(1, 0, 16, rate)),
-                           Chunk("SSND", SsndPayload(Samples16(values)))});
-}
-
-struct Decoded {
-  bool ok = false;
-  std::vector<float> samples;
-  double rate = 0.0;
-};
-
-Decoded Decode(const Bytes& image) {
-  Decoded d;
-  d.ok = DecodeAiff(image.data(), image.size(), d.samples, d.rate);
-  return d;
-}
-
-// Decodes an image that must fail and checks that out and sampleRate kept
-// what they held.
-void ExpectFailsUnchanged(const Bytes& image) {
-  std::vector<float> out{7.0f};
-  double rate = 123.0;
-  EXPECT_FALSE(DecodeAiff(image.data(), image.size(), out, rate));
-  EXPECT_EQ(out, std::vector<float>{7.0f});
-  EXPECT_EQ(rate, 123.0);
-}
+Decoded Decode(const Bytes& image) { return testsupport::DecodeWith(DecodeAiff, image); }
+void ExpectFailsUnchanged(const Bytes& image) { testsupport::ExpectFailsUnchanged(DecodeAiff, image); }
 
 TEST(ReadAiffSample, ScalesEachEncodingAndWidth) {
   const struct {

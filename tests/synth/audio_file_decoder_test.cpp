@@ -9,12 +9,14 @@
 
 #include "synth/aiff_decoder.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/synth/decoder_checks.h"
 
 namespace {
 
 using testsupport::AppendBigEndian;
 using testsupport::AppendLittleEndian;
 using testsupport::Bytes;
+using testsupport::Decoded;
 
 Bytes Concat(const Bytes& head, const Bytes& tail) {
   Bytes b = head;
@@ -43,14 +45,6 @@ std::vector<float> MeanOf(const std::vector<int16_t>& stereo) {
   for (size_t i = 0; i + 1 < stereo.size(); i += 2)
     mono.push_back(static_cast<float>((stereo[i] / 32768.0 + stereo[i + 1] / 32768.0) / 2));
   return mono;
-}
-
-Bytes MonoAiff(const std::vector<int16_t>& values) {
-  Bytes samples;
-  for (int16_t v : values) AppendBigEndian(samples, static_cast<uint16_t>(v), 2);
-  return testsupport::MakeForm(
-      "AIFF", {testsupport::Chunk("COMM", testsupport::CommPayload(1, 0, 16, testsupport::ExtendedRate(32000))),
-               testsupport::Chunk("SSND", testsupport::SsndPayload(samples))});
 }
 
 // RIFX: WAV with big-endian fields; no signature of its own here, so only the
@@ -99,25 +93,8 @@ Bytes MakeWave64Mono16(const std::vector<int16_t>& values, uint32_t rate) {
   return Concat(b, body);
 }
 
-struct Decoded {
-  bool ok = false;
-  std::vector<float> samples;
-  double rate = 0.0;
-};
-
-Decoded Decode(const Bytes& image) {
-  Decoded d;
-  d.ok = DecodeAudioFile(image.data(), image.size(), d.samples, d.rate);
-  return d;
-}
-
-void ExpectFailsUnchanged(const Bytes& image) {
-  std::vector<float> out{7.0f};
-  double rate = 123.0;
-  EXPECT_FALSE(DecodeAudioFile(image.data(), image.size(), out, rate));
-  EXPECT_EQ(out, std::vector<float>{7.0f});
-  EXPECT_EQ(rate, 123.0);
-}
+Decoded Decode(const Bytes& image) { return testsupport::DecodeWith(DecodeAudioFile, image); }
+void ExpectFailsUnchanged(const Bytes& image) { testsupport::ExpectFailsUnchanged(DecodeAudioFile, image); }
 
 TEST(DetectAudioFileFormat, CommitsByTheFirstBytesInWavAiffFlacMp3Order) {
   const Bytes pad(12, 0);
@@ -231,7 +208,7 @@ TEST(DecodeAudioFile, ASignatureCommitsTheImageToOneDecoder) {
 
   // A valid AIFF body under "FORM" without "AIFF"/"AIFC" is not given to
   // DecodeAiff, and the fall-back chain has no AIFF reader.
-  Bytes aifx = MonoAiff({0x4000, 0x2000});
+  Bytes aifx = testsupport::MonoAiff16({0x4000, 0x2000}, testsupport::ExtendedRate(32000));
   ASSERT_TRUE(DecodeAiff(aifx.data(), aifx.size(), out, rate));
   aifx[11] = 'X';
   ExpectFailsUnchanged(aifx);

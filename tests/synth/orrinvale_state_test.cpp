@@ -2,7 +2,6 @@
 // folders, over the tests' API class, the fake dialogs and the per-user
 // folders of a temporary folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "synth/orrinvale.h"
 #include "synth/project_file.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/webview/recording_web_view_host.h"
 #include "webview/base64.h"
 
@@ -63,9 +63,7 @@ struct PageMessage {
 class OrrinvaleStateTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orrinvale-state-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    ASSERT_FALSE(root.empty());
     folders.localAppData = (root / "share").string();
     folders.music = (root / "music").string();
     folders.documents = (root / "documents").string();
@@ -77,7 +75,6 @@ class OrrinvaleStateTest : public testing::Test {
     synth.reset();
     platform::InstallFileDialog(nullptr);
     platform::InstallUserFolders(nullptr);
-    fs::remove_all(root);
   }
 
   std::unique_ptr<Orrinvale> MakeSynth() {
@@ -136,7 +133,8 @@ class OrrinvaleStateTest : public testing::Test {
   }
   int ActiveSampleLength() const { return synth->sampleSlots.length[synth->sampleSlots.activeIndex.load()]; }
 
-  fs::path root;
+  testsupport::TemporaryFolder temporary{"orrinvale-state-"};
+  const fs::path root{temporary.Path()};
   platform::FakeUserFolders folders;
   platform::FakeFileDialog dialogs;
   testsupport::RecordingHostInstaller installer;

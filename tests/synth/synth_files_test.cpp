@@ -1,45 +1,29 @@
 // Project files and "dialogdirs.txt" on disk, in a folder of the test's own.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "synth/dialog_dirs.h"
 #include "synth/product_data_folder.h"
 #include "synth/project_file.h"
+#include "tests/support/folder_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SynthFilesTest : public testing::Test {
+class SynthFilesTest : public testsupport::FolderFixture {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "synth-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder); }
+  SynthFilesTest() : FolderFixture("synth-files-") {}
 
-  std::string PathOf(const std::string& name) const { return (folder / name).string(); }
-  void Put(const std::string& name, const std::string& content) const {
-    std::ofstream(folder / name, std::ios::binary) << content;
-  }
   // A file of `size` bytes without writing them.
   void PutSized(const std::string& name, std::int64_t size) const {
     Put(name, "");
     ASSERT_EQ(truncate(PathOf(name).c_str(), size), 0);
   }
-  std::string Content(const std::string& name) const {
-    std::ifstream in(folder / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  fs::path folder;
 };
 
 TEST(DialogDirsTest, TheFileLivesInTheProductsFolder) {

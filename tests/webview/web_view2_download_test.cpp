@@ -2,17 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_web_engine.h"
-#include "platform/fake/fake_web_services.h"
+#include "tests/support/temporary_folder.h"
+#include "tests/webview/fake_host_services.h"
 #include "tests/webview/recording_web_view_owner.h"
-#include "tests/webview/web_test_folders.h"
 #include "webview/download_file_name.h"
 #include "webview/html_escape.h"
 #include "webview/web_view2_host.h"
@@ -22,31 +20,18 @@ namespace {
 
 using platform::FakeWebDownload;
 using platform::WebDownloadState;
+using testsupport::FakeHostServices;
 using testsupport::RecordingWebViewOwner;
+using testsupport::TemporaryFolder;
 
-// A folder of the test's own that stands for the Desktop.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "desktop.XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  void Touch(const std::string& name) const {
-    const int fd = open((path_ + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0) << name;
-    close(fd);
-  }
+// An empty file `name` in `folder`.
+void Touch(const TemporaryFolder& folder, const std::string& name) {
+  const int fd = open((folder.Path() + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0) << name;
+  close(fd);
+}
 
- private:
-  std::string path_;
-};
-
-class WebView2DownloadTest : public testing::Test {
+class WebView2DownloadTest : public testing::Test, protected FakeHostServices {
  protected:
   void SetUp() override {
     ASSERT_FALSE(desktop.Path().empty());
@@ -63,14 +48,8 @@ class WebView2DownloadTest : public testing::Test {
     return view->FireDownloadStarting(mimeType, proposed, std::move(download));
   }
 
-  TemporaryFolder desktop;
-  platform::FakeWebEngine engine;
-  SharedEnvironment shared;
-  platform::FakeUserFolders folders = WebTestFolders();
-  platform::FakeWindowMetrics metrics;
-  platform::FakeShell shell;
-  platform::FakeNetworkStatus network;
-  WebView2HostServices services{engine, shared, folders, metrics, shell, network};
+  // Stands for the Desktop.
+  TemporaryFolder desktop{"desktop."};
   RecordingWebViewOwner owner;
   std::unique_ptr<WebView2Host> host;
   platform::FakeWebController* view = nullptr;
@@ -109,9 +88,9 @@ TEST_F(WebView2DownloadTest, ARefusedTypeIsCancelledButStillGetsItsPathAndItsEnd
 }
 
 TEST_F(WebView2DownloadTest, AnExistingFileIsNeverOverwritten) {
-  desktop.Touch("scene.orrinvale");
-  desktop.Touch("scene (1).orrinvale");
-  desktop.Touch("README");
+  Touch(desktop, "scene.orrinvale");
+  Touch(desktop, "scene (1).orrinvale");
+  Touch(desktop, "README");
   EXPECT_EQ(Start("application/octet-stream", "/d/scene.orrinvale").resultFilePath,
             desktop.Path() + "/scene (2).orrinvale");
   EXPECT_EQ(Start("text/plain", "/d/README").resultFilePath, desktop.Path() + "/README (1)");
@@ -167,9 +146,9 @@ TEST(SafeDownloadFileName, KeepsOnlyASafeBaseName) {
 }
 
 TEST(UnusedDownloadPath, KeepsTheNameWithinTheLimitWhenNumbering) {
-  TemporaryFolder folder;
+  TemporaryFolder folder{"desktop."};
   const std::string name = std::string(251, 'n') + ".wav";
-  folder.Touch(name);
+  Touch(folder, name);
   const std::string numbered = UnusedDownloadPath(folder.Path() + "/" + name);
   const std::string numberedName = numbered.substr(folder.Path().size() + 1);
   EXPECT_EQ(numberedName.size(), 255u);

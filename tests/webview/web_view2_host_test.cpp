@@ -8,19 +8,20 @@
 
 #include "platform/fake/fake_web_engine.h"
 #include "platform/fake/fake_web_services.h"
+#include "tests/webview/fake_host_services.h"
 #include "tests/webview/recording_web_view_owner.h"
-#include "tests/webview/web_test_folders.h"
 
 namespace plugkit {
 namespace {
 
 using platform::FakeWebController;
 using platform::WebBounds;
+using testsupport::FakeHostServices;
 using testsupport::RecordingWebViewOwner;
 
 constexpr platform::NativeWindow kParent = 0x400001;
 
-class WebView2HostTest : public testing::Test {
+class WebView2HostTest : public testing::Test, protected FakeHostServices {
  protected:
   std::unique_ptr<WebView2Host> MakeHost(RecordingWebViewOwner& owner) {
     return std::make_unique<WebView2Host>(owner, services);
@@ -36,14 +37,6 @@ class WebView2HostTest : public testing::Test {
   platform::FakeWebEnvironment& Environment() {
     return static_cast<platform::FakeWebEnvironment&>(*shared.environment);
   }
-
-  platform::FakeWebEngine engine;
-  SharedEnvironment shared;
-  platform::FakeUserFolders folders = WebTestFolders();
-  platform::FakeWindowMetrics metrics;
-  platform::FakeShell shell;
-  platform::FakeNetworkStatus network;
-  WebView2HostServices services{engine, shared, folders, metrics, shell, network};
 };
 
 TEST_F(WebView2HostTest, EditorsOpenedWhileTheEnvironmentIsMadeWaitAndOpenInOrder) {
