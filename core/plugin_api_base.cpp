@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/utf8_text.h"
 #include "core/write_trace.h"
 
 namespace plugkit {
@@ -16,11 +17,8 @@ constexpr std::size_t kIdentityTextBytes = 128;
 // character so that the page and hosts never get a broken sequence.
 std::string IdentityText(const char* text) {
   if (text == nullptr) return {};
-  std::string_view view(text);
-  if (view.size() <= kIdentityTextBytes) return std::string(view);
-  std::size_t end = kIdentityTextBytes;
-  while (end > 0 && (static_cast<unsigned char>(view[end]) & 0xC0) == 0x80) --end;
-  return std::string(view.substr(0, end));
+  const std::string_view view(text);
+  return std::string(view.substr(0, Utf8PrefixLength(view, kIdentityTextBytes)));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "webview/download_file_name.h"
 #include "webview/html_escape.h"
 #include "webview/page_scripts.h"
-#include "webview/utf8_text.h"
+#include "core/utf8_text.h"
 
 using plugkit::PageMsgTag;
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "webview/utf8_text.h"
+#include "core/utf8_text.h"
 
 namespace plugkit {
 namespace {

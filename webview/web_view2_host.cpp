@@ -6,7 +6,7 @@
 
 #include "webview/download_file_name.h"
 #include "webview/iweb_view.h"
-#include "webview/utf8_text.h"
+#include "core/utf8_text.h"
 
 namespace plugkit {
 namespace {

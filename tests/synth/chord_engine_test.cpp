@@ -126,11 +126,7 @@ void Apply(const ChordSetting& s, ChordEngine& engine, ReferenceChord& reference
 
 void PrintTo(const ChordSetting& setting, std::ostream* os) { *os << setting.name; }
 
-class ChordGolden : public testing::TestWithParam<std::tuple<ChordSetting, VectorMathLevel>> {
- protected:
-  void SetUp() override { ASSERT_TRUE(UseVectorMathLevel(std::get<1>(GetParam()))); }
-  void TearDown() override { UseVectorMathLevel(BestVectorMathLevel()); }
-};
+class ChordGolden : public AtVectorMathLevel<std::tuple<ChordSetting, VectorMathLevel>> {};
 
 // The first 64 frames and a window about a second later, where the LFO and
 // the filters have moved far from their start: exact at the scalar level,

@@ -204,11 +204,7 @@ void ApplySettings(const GrainSetting& s, Engine& e) {
 
 void PrintTo(const GrainSetting& setting, std::ostream* os) { *os << setting.name; }
 
-class GrainGolden : public testing::TestWithParam<std::tuple<GrainSetting, VectorMathLevel>> {
- protected:
-  void SetUp() override { ASSERT_TRUE(UseVectorMathLevel(std::get<1>(GetParam()))); }
-  void TearDown() override { UseVectorMathLevel(BestVectorMathLevel()); }
-};
+class GrainGolden : public AtVectorMathLevel<std::tuple<GrainSetting, VectorMathLevel>> {};
 
 // The first 64 frames and a window a second later, where the cloud, the
 // playhead and the delay lines are in full swing, on every vector level this

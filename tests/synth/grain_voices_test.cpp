@@ -85,11 +85,7 @@ Expected Reference(const GrainVoices& bank, const std::vector<float>& data) {
   return out;
 }
 
-class GrainVoicesLevels : public testing::TestWithParam<VectorMathLevel> {
- protected:
-  void SetUp() override { ASSERT_TRUE(UseVectorMathLevel(GetParam())); }
-  void TearDown() override { UseVectorMathLevel(BestVectorMathLevel()); }
-};
+class GrainVoicesLevels : public AtVectorMathLevel<VectorMathLevel> {};
 
 // Every count of sounding voices from 0 to 64, in scattered positions, so
 // that both the one-by-one and the side-by-side ways and every lane mask run;

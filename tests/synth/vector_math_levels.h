@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <tuple>
 #include <vector>
 
 #include "synth/vector_math.h"
@@ -24,3 +27,18 @@ inline const char* VectorMathLevelName(VectorMathLevel level) {
   }
   return "Scalar";
 }
+
+inline VectorMathLevel LevelOf(VectorMathLevel level) { return level; }
+template <typename Setting>
+VectorMathLevel LevelOf(const std::tuple<Setting, VectorMathLevel>& param) {
+  return std::get<1>(param);
+}
+
+// Runs each test at the vector math level its parameter names (alone or
+// after a setting), and goes back to the best level afterwards.
+template <typename Param>
+class AtVectorMathLevel : public testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(UseVectorMathLevel(LevelOf(this->GetParam()))); }
+  void TearDown() override { UseVectorMathLevel(BestVectorMathLevel()); }
+};

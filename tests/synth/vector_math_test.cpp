@@ -36,11 +36,7 @@ const Function kFunctions[] = {
     {"exp2", VectorExp2, [](double x) { return std::exp2(x); }, -1.0, 1.0},
 };
 
-class VectorMath : public testing::TestWithParam<VectorMathLevel> {
- protected:
-  void SetUp() override { ASSERT_TRUE(UseVectorMathLevel(GetParam())); }
-  void TearDown() override { UseVectorMathLevel(BestVectorMathLevel()); }
-};
+class VectorMath : public AtVectorMathLevel<VectorMathLevel> {};
 
 // Every count from 1 to 19 (whole vectors and every tail), every value
 // within 4 ulp of <cmath>, exactly equal at the scalar level.
