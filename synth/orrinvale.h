@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/instance_context.h"
+#include "framework/instance_context.h"
 #include "core/state_chunk.h"
 #include "platform/file_dialog.h"
 #include "platform/single_file_dialog.h"

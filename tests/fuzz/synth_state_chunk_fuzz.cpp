@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/plugin_base.h"
+#include "framework/plugin_base.h"
 #include "core/state_chunk.h"
 #include "synth/synth_state_chunk.h"
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/plugin_base.h"
+#include "framework/plugin_base.h"
 #include "core/state_chunk.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "core/instance_context.h"
-#include "core/plugin_api_base.h"
+#include "framework/instance_context.h"
+#include "framework/plugin_api_base.h"
 #include "core/plugin_config.h"
-#include "core/plugin_processor.h"
+#include "framework/plugin_processor.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "core/latency_line.h"
+#include "framework/latency_line.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include "core/change_origin.h"
 #include "core/plugin_config.h"
 #include "core/state_chunk.h"
-#include "tests/core/test_api_plugin.h"
+#include "tests/framework/test_api_plugin.h"
 
 namespace testsupport {
 

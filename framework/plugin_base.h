@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/host_code.h"
-#include "core/preset_slot.h"
+#include "framework/preset_slot.h"
 #include "core/state_chunk.h"
 #include "webview/web_view_editor_delegate.h"
 

@@ -1,4 +1,4 @@
-#include "core/plugin_base.h"
+#include "framework/plugin_base.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/plugin_processor.h"
+#include "framework/plugin_processor.h"
 
 #include <algorithm>
 #include <cstddef>

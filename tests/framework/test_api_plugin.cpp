@@ -1,4 +1,4 @@
-#include "tests/core/test_api_plugin.h"
+#include "tests/framework/test_api_plugin.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/midi_records.h"
-#include "core/plugin_api.h"
-#include "core/plugin_base.h"
+#include "framework/plugin_api.h"
+#include "framework/plugin_base.h"
 #include "core/plugin_config.h"
 #include "core/spsc_ring.h"
 #include "core/timer.h"

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/channel_slot.h"
+#include "framework/channel_slot.h"
 #include "core/io_layout.h"
-#include "core/latency_line.h"
+#include "framework/latency_line.h"
 #include "core/midi_records.h"
 #include "core/plugin_config.h"
 #include "core/plugin_kind.h"
-#include "core/transport_info.h"
+#include "framework/transport_info.h"
 
 namespace plugkit {
 

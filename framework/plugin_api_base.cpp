@@ -1,4 +1,4 @@
-#include "core/plugin_api_base.h"
+#include "framework/plugin_api_base.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/plugin_api_base.h"
-#include "core/plugin_processor.h"
+#include "framework/plugin_api_base.h"
+#include "framework/plugin_processor.h"
 
 namespace testsupport {
 

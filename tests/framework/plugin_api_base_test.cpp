@@ -1,4 +1,4 @@
-#include "core/plugin_api_base.h"
+#include "framework/plugin_api_base.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/fake/fake_ui_scheduler.h"
-#include "tests/core/test_plugin.h"
+#include "tests/framework/test_plugin.h"
 #include "tests/support/allocation_guard.h"
 #include "tests/webview/recording_web_view_host.h"
 
