@@ -1,5 +1,5 @@
-# Fuzz targets (libFuzzer with AddressSanitizer and UBSan) and
-# ThreadSanitizer tests. They are built only in the clang tree that
+# Fuzz targets (libFuzzer with AddressSanitizer and UBSan), ThreadSanitizer
+# tests and AddressSanitizer tests. They are built only in the clang tree that
 # `make test` configures with ORRINVALE_SANITIZE=ON; each lists the product
 # sources it exercises so that they are compiled with the instrumentation.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -39,4 +39,16 @@ function(orrinvale_tsan_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main Threads::Threads)
   orrinvale_add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> LABELS tsan)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 exitcode=66")
+endfunction()
+
+# orrinvale_asan_test(name SOURCES s... [LIBS l...]): AddressSanitizer and UBSan.
+function(orrinvale_asan_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  orrinvale_project_target(${name})
+  set(flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(${name} PRIVATE ${flags})
+  target_link_options(${name} PRIVATE ${flags})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main Threads::Threads)
+  orrinvale_add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> LABELS asan)
 endfunction()
