@@ -131,7 +131,10 @@ bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
       pendingDialog = kDialogOpenSample;
       return true;
     case PageMsgTag::kMsgStorePageState:
-      pageState = plugkit::PageStateFromPayload(data, dataSize);
+      // Data that did not decode would wipe the stored state: it is kept.
+      if (dataSize != plugkit::kUndecodableMessageData) {
+        pageState = plugkit::PageStateFromPayload(data, dataSize);
+      }
       return true;
     case PageMsgTag::kMsgSaveProjectDialog:
       pendingDialog = kDialogSaveProject;
