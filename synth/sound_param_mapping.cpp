@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -107,7 +108,20 @@ void Map(const plugkit::IParam& param, int paramIdx, double v, const SoundParamT
 
 }  // namespace
 
+// Two threads may each store a value and then map it. Should the mapping of
+// the older value land last in the field, its writer reads the parameter
+// again after that store and finds the newer value (the stores to the
+// parameter and to the field, and this read, are all sequentially
+// consistent), so it maps again. Each repetition means that another store
+// to the parameter came in meanwhile: the loop ends once the parameter holds
+// still.
 void ApplySoundParam(const plugkit::IParam& param, int paramIdx, const SoundParamTargets& targets) {
   if (paramIdx < 0 || paramIdx >= kFirstVisualizerParam) return;
-  Map(param, paramIdx, param.value.load(std::memory_order_seq_cst), targets);
+  double v = param.value.load(std::memory_order_seq_cst);
+  for (;;) {
+    Map(param, paramIdx, v, targets);
+    const double now = param.value.load(std::memory_order_seq_cst);
+    if (std::bit_cast<uint64_t>(now) == std::bit_cast<uint64_t>(v)) return;
+    v = now;
+  }
 }

@@ -17,6 +17,7 @@ struct SoundParamTargets {
 // something not finite leaves the field as it was.
 //
 // Runs on whichever thread changed the parameter: the UI thread for the page
-// and state loads, the audio thread for host automation. Allocates nothing,
-// locks nothing.
+// and state loads, the audio thread for host automation. When both change
+// the same parameter at once, the field still ends with the mapping of the
+// value the parameter holds last. Allocates nothing, locks nothing.
 void ApplySoundParam(const plugkit::IParam& param, int paramIdx, const SoundParamTargets& targets);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -81,15 +82,17 @@ TEST(EngineSettingsUnderLoad, ParameterChangesRaceNothingWhileBothEnginesRender)
   audio.join();
 
   EXPECT_TRUE(outputFinite);
-  // The fields only the UI thread wrote hold the mapping of their last value.
+  // Every field holds the mapping of its parameter's last value, those that
+  // both threads changed included.
   SoundParams fresh;
-  for (const int i : {kParamVolume, kParamRoot, kParamCh2Density, kParamMute}) {
+  for (int i = 0; i < kFirstVisualizerParam; ++i) {
     fresh.GetParam(i)->value.store(params.GetParam(i)->value.load());
     fresh.ApplyParamChange(i);
   }
-  EXPECT_EQ(params.chord.volume, fresh.chord.volume);
-  EXPECT_EQ(params.chord.rootHz, fresh.chord.rootHz);
-  EXPECT_EQ(params.grains->density, fresh.grains->density);
+  const ChordEngine::Settings chord = params.chord.ReadSettings(), freshChord = fresh.chord.ReadSettings();
+  const GrainCloudEngine::Settings grains = params.grains->ReadSettings(), freshGrains = fresh.grains->ReadSettings();
+  EXPECT_EQ(std::memcmp(&chord, &freshChord, sizeof chord), 0);
+  EXPECT_EQ(std::memcmp(&grains, &freshGrains, sizeof grains), 0);
   EXPECT_EQ(params.mute, fresh.mute);
 }
 
