@@ -74,9 +74,14 @@ void GrainCloudEngine::RenderFrame(double& outLeft, double& outRight, double& ra
     if (len > 0) {
       const double fileRate = samples->fileSampleRate;
       const double ratio = sampleRate > 0.0 ? fileRate / sampleRate : 1.0;
-      playhead = playhead + (settings.pitchHz / 440.0) * ratio;
-      if (playhead >= len) playhead -= len;
-      if (playhead < 0.0) playhead = 0.0;
+      const double step = (settings.pitchHz / 440.0) * ratio;
+      playhead = playhead + step;
+      // One length back per frame; a step as long as the sample or longer
+      // would leave it outside for good, so it wraps by the exact remainder
+      // (fmod is exact). A playhead left beyond a newly loaded shorter
+      // sample still comes back one length per frame.
+      if (playhead >= len) playhead = step >= len ? std::fmod(playhead, static_cast<double>(len)) : playhead - len;
+      if (!(playhead >= 0.0)) playhead = 0.0;
     }
   }
 
