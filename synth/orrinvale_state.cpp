@@ -47,6 +47,14 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+constexpr const char* kNoFileNamed = "No file was named";
+constexpr const char* kDamagedProject = "The project is cut short or damaged";
+
+bool Fail(std::string* failure, const char* reason) {
+  if (failure) *failure = reason;
+  return false;
+}
+
 // What the page shows: the text after the last separator of either kind.
 std::string SampleName(const std::string& path) {
   const std::size_t separator = path.find_last_of("\\/");
@@ -136,18 +144,30 @@ bool Orrinvale::RunFileDialog(bool save, const std::vector<platform::FileFilter>
                          });
 }
 
-bool Orrinvale::LoadProjectFile(const char* utf8Path) {
+bool Orrinvale::LoadProjectFile(const char* utf8Path, std::string* failure) {
   plugkit::StateChunk chunk;
-  if (!utf8Path || !ReadProjectFile(utf8Path, chunk)) return false;
+  if (!utf8Path) return Fail(failure, kNoFileNamed);
+  if (!ReadProjectFile(utf8Path, chunk, failure)) return false;
   // A project file holds a state chunk with its tag; anything else would be
   // taken for bare parameter values, so it is refused whole.
-  if (ReadSynthStateChunk(chunk, 0, ParamCount()).kind != SynthStateKind::kCurrent) return false;
-  return LoadState(chunk, 0) >= 0;
+  switch (ReadSynthStateChunk(chunk, 0, ParamCount()).kind) {
+    case SynthStateKind::kCurrent:
+      break;
+    case SynthStateKind::kRetired:
+      return Fail(failure, "It was saved in an older format that holds nothing to open");
+    case SynthStateKind::kBareParams:
+      return Fail(failure, "It is not an Orrinvale project");
+    case SynthStateKind::kUnreadable:
+      return Fail(failure, kDamagedProject);
+  }
+  return LoadState(chunk, 0) >= 0 || Fail(failure, kDamagedProject);
 }
 
-bool Orrinvale::SaveProjectFile(const char* utf8Path) {
+bool Orrinvale::SaveProjectFile(const char* utf8Path, std::string* failure) {
   plugkit::StateChunk chunk;
-  return utf8Path && SaveState(chunk) && WriteProjectFile(utf8Path, chunk);
+  if (!utf8Path) return Fail(failure, kNoFileNamed);
+  if (!SaveState(chunk)) return Fail(failure, "There is not enough memory to save it");
+  return WriteProjectFile(utf8Path, chunk, failure);
 }
 
 void Orrinvale::LoadSampleFile(const char* utf8Path) {
@@ -175,9 +195,10 @@ bool Orrinvale::DialogDirsPath(std::string& path) {
   return !path.empty();
 }
 
-bool Orrinvale::SaveDialogDirs() {
+bool Orrinvale::SaveDialogDirs(std::string* failure) {
   std::string path;
-  return DialogDirsPath(path) && WriteDialogDirsFile(path, {audioFolder, projectFolder});
+  if (!DialogDirsPath(path)) return Fail(failure, "There is no folder for the user's files");
+  return WriteDialogDirsFile(path, {audioFolder, projectFolder}, failure);
 }
 
 void Orrinvale::ReadDialogDirs() {

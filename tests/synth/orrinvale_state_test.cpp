@@ -308,7 +308,9 @@ TEST_F(OrrinvaleStateTest, ASavedProjectReplacesTheOldFileWhole) {
   EXPECT_TRUE(synth->SaveProjectFile(PathOf("song.orrinvale").c_str()));
   EXPECT_EQ(Content("song.orrinvale"), Saved(*synth));
 
-  EXPECT_FALSE(synth->SaveProjectFile(PathOf("missing/song.orrinvale").c_str()));
+  std::string failure;
+  EXPECT_FALSE(synth->SaveProjectFile(PathOf("missing/song.orrinvale").c_str(), &failure));
+  EXPECT_EQ(failure, "No such file or directory");
   EXPECT_FALSE(fs::exists(root / "missing"));
 }
 
@@ -327,10 +329,21 @@ TEST_F(OrrinvaleStateTest, ProjectFilesWithJunkHugeOrTruncatedContentsFailAndLos
 
   GiveState(*synth, 0.2);
   const std::string before = Saved(*synth);
-  for (const char* name : {"junk.orrinvale", "truncated.orrinvale", "empty.orrinvale", "huge.orrinvale",
-                           "folder.orrinvale", "missing.orrinvale"}) {
+  Put("retired.orrinvale", "Kvb2" + good.substr(4));
+  const std::pair<const char*, const char*> failures[] = {
+      {"junk.orrinvale", "It is not an Orrinvale project"},
+      {"truncated.orrinvale", "The project is cut short or damaged"},
+      {"retired.orrinvale", "It was saved in an older format that holds nothing to open"},
+      {"empty.orrinvale", "The file is empty"},
+      {"huge.orrinvale", "The file is larger than 16777216 bytes"},
+      {"folder.orrinvale", "It is not a regular file"},
+      {"missing.orrinvale", "No such file or directory"},
+  };
+  for (const auto& [name, reason] : failures) {
     synth->pageResyncPending = false;
-    EXPECT_FALSE(synth->LoadProjectFile(PathOf(name).c_str())) << name;
+    std::string failure;
+    EXPECT_FALSE(synth->LoadProjectFile(PathOf(name).c_str(), &failure)) << name;
+    EXPECT_EQ(failure, reason) << name;
     EXPECT_EQ(Saved(*synth), before) << name;
     EXPECT_FALSE(synth->pageResyncPending) << name;
   }
