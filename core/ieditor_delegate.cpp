@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/write_trace.h"
 
 namespace plugkit {
 
@@ -49,8 +48,7 @@ void IEditorDelegate::OnEditorHidden() {}
 void IEditorDelegate::ApplyParamChange(int) {}
 
 void IEditorDelegate::OnParamChange(int paramIdx, ChangeOrigin source, int) {
-  WriteTrace("plugkit::IEditorDelegate::OnParamChange", __LINE__, "idx:%i src:%s\n", paramIdx,
-             ChangeOriginName(source));
+  log.Trace("plugkit::IEditorDelegate::OnParamChange", __LINE__, "idx:%i src:%s", paramIdx, ChangeOriginName(source));
   ApplyParamChange(paramIdx);
 }
 

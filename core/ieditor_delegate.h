@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/change_origin.h"
+#include "core/instance_log.h"
 #include "core/iparam.h"
 #include "core/key_stroke.h"
 #include "core/midi_records.h"
@@ -93,6 +94,9 @@ class IEditorDelegate {
   std::int32_t viewMaxWidth = 100000;
   std::int32_t viewMinHeight = 10;
   std::int32_t viewMaxHeight = 100000;
+  // This object's log; the framework's trace points and the boundaries
+  // that catch what they must not let through write to it.
+  InstanceLog log;
 };
 
 }  // namespace plugkit

@@ -42,9 +42,10 @@ class PluginAPIBase : public PluginBase {
 
   void ReportAllParamsToHost() override;
   void BeginEditFromView(int paramIdx) override;
-  // Stores the value, tells the host, applies it with origin UI, and stores
-  // it again so the view's value stands. A position that is not finite, or
-  // an index that names no parameter, changes nothing.
+  // Clamps the position into 0..1, stores it, tells the host, applies it
+  // with origin UI, and stores it again so the view's value stands. A
+  // position that is not finite, or an index that names no parameter,
+  // changes nothing.
   void SetParamFromView(int paramIdx, double normalizedValue) override;
   void EndEditFromView(int paramIdx) override;
   // With resizeNativeWindow, whatever ResizeHostWindow answers; otherwise

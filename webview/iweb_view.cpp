@@ -28,6 +28,8 @@ void IWebView::HandleDownloadFailed(const char*) {}
 
 void IWebView::HandleDownloadProgress(std::int64_t, std::int64_t) {}
 
+void IWebView::LogCaughtException(const char*) noexcept {}
+
 void IWebView::RunScript(const char* script, WebViewHost::ScriptCompletion completion) {
   if (host_) {
     host_->RunScript(script, std::move(completion));

@@ -32,6 +32,10 @@ class IWebView {
   virtual void HandleDownloadDone(const char* path);
   virtual void HandleDownloadFailed(const char* path);
   virtual void HandleDownloadProgress(std::int64_t bytesReceived, std::int64_t bytesTotal);
+  // Called from inside the handler of a boundary that the engine calls
+  // across, which caught an exception and lets nothing through. Must not
+  // throw. The default forgets it.
+  virtual void LogCaughtException(const char* boundary) noexcept;
 
   // Forward to the host; dropped when there is none.
   void RunScript(const char* script, WebViewHost::ScriptCompletion completion = {});

@@ -147,8 +147,11 @@ void WebViewEditorDelegate::HandlePageMessage(const char* jsonText) {
         },
         *message);
   } catch (...) {
+    LogCaughtException("page message");
   }
 }
+
+void WebViewEditorDelegate::LogCaughtException(const char* boundary) noexcept { log.WriteCaught(boundary); }
 
 void WebViewEditorDelegate::CloseOpenView() {
   WebViewHost* host = Host();

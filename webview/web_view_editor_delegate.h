@@ -51,8 +51,11 @@ class WebViewEditorDelegate : public IEditorDelegate, public IWebView {
   void HandleViewReady() override;
   // Sends the parameter description, then every parameter's position.
   void HandlePageLoaded() override;
-  // Drops a faulty message whole: nothing is called and nothing escapes.
+  // Drops a faulty message whole: nothing is called and nothing escapes;
+  // what a handler threw is logged.
   void HandlePageMessage(const char* jsonText) override;
+  // An error line in this object's log.
+  void LogCaughtException(const char* boundary) noexcept override;
 
   // The most bytes a script may have; a longer one is cut and still sent.
   std::int32_t maxScriptLength = kDefaultMaxScriptLength;

@@ -225,6 +225,16 @@ TEST_F(PluginAPIBaseTest, SetParamFromViewStoresReportsAppliesAndKeepsTheViewsVa
   EXPECT_EQ(plugin->GetParam(TestPlugin::kMode)->value.load(), 1.0);
 }
 
+TEST_F(PluginAPIBaseTest, SetParamFromViewClampsThePositionBeforeTheHostAndTheParameterSeeIt) {
+  plugin->SetParamFromView(TestPlugin::kGain, 1.5);
+  EXPECT_EQ(plugin->GetParam(TestPlugin::kGain)->value.load(), 1.0);
+  plugin->SetParamFromView(TestPlugin::kMode, -0.25);
+  EXPECT_EQ(plugin->GetParam(TestPlugin::kMode)->value.load(), 0.0);
+  EXPECT_EQ(plugin->events, (std::vector<std::string>{"report 0 1", "report 1 0"}));
+  ASSERT_EQ(plugin->applied.size(), 2u);
+  EXPECT_EQ(plugin->applied[0].value, 1.0);
+}
+
 TEST_F(PluginAPIBaseTest, SetParamFromViewIgnoresPositionsThatAreNotFiniteAndUnknownIndices) {
   plugin->GetParam(TestPlugin::kGain)->value.store(0.3);
   for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),

@@ -1,6 +1,7 @@
 #include "webview/web_view_editor_delegate.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "core/number_format.h"
 #include "platform/fake/fake_key_poster.h"
+#include "platform/fake/recording_log_sink.h"
 #include "tests/webview/recording_web_view_host.h"
 #include "webview/base64.h"
 #include "webview/page_key_map.h"
@@ -43,6 +45,7 @@ class RecordingEditor : public WebViewEditorDelegate {
     }
     calls.push_back("Message(" + std::to_string(msgTag) + ", " + std::to_string(ctrlTag) + ", " +
                     std::to_string(dataSize) + (data == nullptr ? ", null" : ",") + bytes + ")");
+    if (throwFromMessage) throw std::runtime_error("message handler failed");
   }
   void HandleMidiFromView(const MidiMessage& m) override {
     calls.push_back("Midi(" + std::to_string(m.sampleOffset) + ", " + std::to_string(m.status) + ", " +
@@ -63,6 +66,7 @@ class RecordingEditor : public WebViewEditorDelegate {
   }
 
   std::vector<std::string> calls;
+  bool throwFromMessage = false;
 
  private:
   static std::string Describe(const KeyStroke& k) {
@@ -193,6 +197,18 @@ TEST_F(WebViewEditorDelegateTest, RejectedMessagesCallNothingAndChangeNoState) {
   EXPECT_EQ(Values(), before);
   EXPECT_EQ(host.scripts.size(), scriptsBefore);
   EXPECT_THAT(keyPoster.Posted(), IsEmpty());
+}
+
+TEST_F(WebViewEditorDelegateTest, WhatAHandlerThrowsIsLoggedAndRejectedMessagesAreNot) {
+  platform::RecordingLogSink log;
+  editor.log.PointAt(&log);
+  editor.HandlePageMessage(R"({"msg":"SPVFUI","paramIdx":"x","value":1})");
+  editor.HandlePageMessage("not json");
+  EXPECT_THAT(log.Texts(platform::LogLevel::Warning), IsEmpty());
+
+  editor.throwFromMessage = true;
+  EXPECT_NO_THROW(editor.HandlePageMessage(R"({"msg":"SAMFUI","msgTag":5,"ctrlTag":2,"data":"QUJD"})"));
+  EXPECT_THAT(log.Texts(platform::LogLevel::Error), ElementsAre("page message: caught message handler failed"));
 }
 
 TEST_F(WebViewEditorDelegateTest, PageValueIsANormalizedPosition) {
