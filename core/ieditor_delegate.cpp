@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace plugkit {
 
-IEditorDelegate::IEditorDelegate(int paramCount) {
+IEditorDelegate::IEditorDelegate(int paramCount, const HostServices& hostServices) : services(hostServices) {
+  log.PointAt(services.logSink);
   const int count = std::max(paramCount, 0);
   params.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {

@@ -22,8 +22,8 @@ std::string IdentityText(const char* text) {
 
 }  // namespace
 
-PluginAPIBase::PluginAPIBase(const PluginConfig& config, PluginApi apiCode)
-    : PluginBase(config.paramCount, config.presetCount),
+PluginAPIBase::PluginAPIBase(const PluginConfig& config, PluginApi apiCode, const InstanceContext& context)
+    : PluginBase(config.paramCount, config.presetCount, context.services, context.webViewHostFactory),
       api(apiCode),
       stateChunkFlag(config.stateChunkFlag),
       bundleIdent(config.bundleIdent),
@@ -51,7 +51,18 @@ PluginAPIBase::~PluginAPIBase() {
 }
 
 void PluginAPIBase::LaunchServiceTimer() {
-  timer = Timer::Launch([this](Timer& ticking) { ServiceTimer(ticking); }, kServiceTimerIntervalMs);
+  timer = Timer::Launch([this](Timer& ticking) { ServiceTimer(ticking); }, kServiceTimerIntervalMs,
+                        services.uiScheduler);
+}
+
+void PluginAPIBase::BindUiScheduler(platform::UiScheduler* scheduler) {
+  services.uiScheduler = scheduler;
+  if (timer) timer->Bind(scheduler);
+}
+
+void PluginAPIBase::PointLogAt(platform::LogSink* sink) {
+  services.logSink = sink;
+  log.PointAt(sink);
 }
 
 void PluginAPIBase::SetHost(const char* name, int version) {

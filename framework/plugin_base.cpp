@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 namespace plugkit {
 namespace {
 
@@ -12,7 +11,9 @@ constexpr const char* kUserPresetName = "user preset";
 
 }  // namespace
 
-PluginBase::PluginBase(int paramCount, int presetCount) : WebViewEditorDelegate(paramCount) {
+PluginBase::PluginBase(int paramCount, int presetCount, const HostServices& hostServices,
+                       const WebViewHostFactory& hostFactory)
+    : WebViewEditorDelegate(paramCount, hostServices, hostFactory) {
   const int count = std::max(presetCount, 0);
   presetSlots.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) presetSlots.push_back(std::make_unique<PresetSlot>());

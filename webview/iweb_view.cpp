@@ -2,9 +2,9 @@
 
 namespace plugkit {
 
-IWebView::IWebView() {
-  if (const WebViewHostFactory& factory = CurrentWebViewHostFactory()) {
-    host_ = factory(*this);
+IWebView::IWebView(const WebViewHostFactory& hostFactory) {
+  if (hostFactory) {
+    host_ = hostFactory(*this);
   }
 }
 

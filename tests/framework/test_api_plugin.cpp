@@ -5,8 +5,8 @@
 
 namespace testsupport {
 
-TestApiPlugin::TestApiPlugin(const plugkit::PluginConfig& config)
-    : PluginAPIBase(config, plugkit::PluginApi::Standalone), PluginProcessor(config) {
+TestApiPlugin::TestApiPlugin(const plugkit::PluginConfig& config, const plugkit::InstanceContext& context)
+    : PluginAPIBase(config, plugkit::PluginApi::Standalone, context), PluginProcessor(config) {
   AdoptBlockSize(kMaxBlockFrames);
   for (plugkit::ChannelSlot& slot : inputChannels) *slot.bufferRef = slot.workBuffer.data();
   for (plugkit::ChannelSlot& slot : outputChannels) *slot.bufferRef = slot.workBuffer.data();

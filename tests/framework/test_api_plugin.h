@@ -22,7 +22,7 @@ class TestApiPlugin : public plugkit::PluginAPIBase, public plugkit::PluginProce
     int sampleOffset;
   };
 
-  explicit TestApiPlugin(const plugkit::PluginConfig& config);
+  explicit TestApiPlugin(const plugkit::PluginConfig& config, const plugkit::InstanceContext& context = {});
 
   // A wrapper's audio step: stores and applies the host's changes and queues
   // them for the view, passes MIDI from the view to the processor, renders

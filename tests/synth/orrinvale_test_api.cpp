@@ -8,7 +8,9 @@
 namespace testsupport {
 
 OrrinvaleTestApi::OrrinvaleTestApi(const plugkit::PluginConfig& config, const plugkit::InstanceContext& context)
-    : PluginAPIBase(config, plugkit::PluginApi::Standalone), PluginProcessor(config), instanceContext(context) {
+    : PluginAPIBase(config, plugkit::PluginApi::Standalone, context),
+      PluginProcessor(config),
+      instanceContext(context) {
   AdoptBlockSize(kMaxBlockFrames);
   for (plugkit::ChannelSlot& slot : inputChannels) *slot.bufferRef = slot.workBuffer.data();
   for (plugkit::ChannelSlot& slot : outputChannels) *slot.bufferRef = slot.workBuffer.data();
