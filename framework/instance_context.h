@@ -13,7 +13,19 @@ class StandaloneHost;
 // What a wrapper's creator passes, unchanged, through the plug-in class's
 // constructor to its wrapper base: the object's own host services and web
 // view factory, and each wrapper's own fields (the VST3 factory has none).
-// Two objects in one process may be given different services.
+// Two objects in one process may be given different services. A creator
+// (the CLAP factory, say):
+//
+//   plugkit::InstanceContext context;
+//   context.clapDescriptor = descriptor;
+//   context.clapHost = host;
+//   context.services.keyPoster = &instance->keyPoster;    // each outlives the object
+//   context.services.logSink = &instance->stderrLog;      // until the host's log is known
+//   context.webViewHostFactory = instance->EditorHostFactory();
+//   auto plugin = std::make_unique<Orrinvale>(context);  // the timer waits for a scheduler
+//
+// A scheduler or log the host gives later goes to PluginAPIBase::BindUiScheduler
+// and PluginAPIBase::PointLogAt.
 struct InstanceContext {
   const clap_plugin_descriptor* clapDescriptor = nullptr;
   const clap_host* clapHost = nullptr;

@@ -23,8 +23,8 @@ namespace plugkit {
 //
 // Each ring has one producer and one consumer thread: the rings "ToView" are
 // filled on the audio thread and drained by ServiceTimer; the rings
-// "FromView" are filled on the UI thread and drained by the wrapper's audio
-// step. A full ring drops the new entry. No lock is taken.
+// "FromView" are filled on the UI thread and drained by the wrappers' shared
+// AudioStep. A full ring drops the new entry. No lock is taken.
 //
 // Host services belong to the object (IEditorDelegate::services), given by
 // the deliverable in the InstanceContext. A wrapper whose host gives its run

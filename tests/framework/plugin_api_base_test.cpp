@@ -53,8 +53,8 @@ class PluginAPIBaseTest : public testing::Test {
   std::vector<std::string> EventsSince(std::size_t first) const {
     return {plugin->events.begin() + static_cast<std::ptrdiff_t>(first), plugin->events.end()};
   }
-  const double* Left() const { return plugin->outputChannels[0].workBuffer.data(); }
-  const double* Right() const { return plugin->outputChannels[1].workBuffer.data(); }
+  const double* Left() const { return plugin->Output(0); }
+  const double* Right() const { return plugin->Output(1); }
 
   platform::FakeUiScheduler scheduler;
   testsupport::RecordingHostFactory hosts;

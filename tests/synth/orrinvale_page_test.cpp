@@ -419,6 +419,18 @@ TEST_F(OrrinvalePageTest, StoredPageStateIsTheTextBeforeTheFirstNulAndLeavesTheR
   EXPECT_EQ(synth->pageState, "ab");
 }
 
+// The page's MIDI passes the audio step to the processor, which passes it
+// on; the tick shows it to the page.
+TEST_F(OrrinvalePageTest, MidiFromThePageComesBackThroughTheAudioStepAndTheTick) {
+  LoadPage();
+  synth->HandlePageMessage(R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60,"dataByte2":100})");
+  synth->ProcessBlock(nullptr, 0, 64);
+  EXPECT_EQ(synth->midiRingFromView.Count(), 0);
+  synth->ServiceTimer(*synth->timer);
+  const std::vector<std::string> labels = Labels(TakeCalls());
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "SMMFD(144, 60, 100)"), 1);
+}
+
 TEST_F(OrrinvalePageTest, OpenProductPageAsksTheShellForTheMakersPageWhateverItAnswers) {
   EXPECT_TRUE(synth->HandleMessage(14, -1, 0, nullptr));  // no shell: nothing happens
 
