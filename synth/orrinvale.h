@@ -66,7 +66,12 @@ class Orrinvale final : public OrrinvaleApiBase {
   bool SaveProjectFile(const char* utf8Path, std::string* failure = nullptr);
   void LoadSampleFile(const char* utf8Path);
   bool DialogDirsPath(std::string& path);
-  bool SaveDialogDirs(std::string* failure = nullptr);
+  // Writes "dialogdirs.txt"; a write that fails is reported.
+  bool SaveDialogDirs();
+  // A file operation the user asked for failed: an error line in the log
+  // and, where the deliverable gives one, a message box naming the file and
+  // why.
+  void ReportFileFailure(const char* action, const std::string& path, const std::string& reason);
   // Fills audioFolder and projectFolder from "dialogdirs.txt" when it opens.
   void ReadDialogDirs();
 

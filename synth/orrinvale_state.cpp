@@ -8,6 +8,8 @@
 
 #include "core/change_origin.h"
 #include "platform/file_io.h"
+#include "platform/log_sink.h"
+#include "platform/message_box.h"
 #include "platform/user_folders.h"
 #include "synth/dialog_dirs.h"
 #include "synth/page_messages.h"
@@ -109,7 +111,10 @@ void Orrinvale::RunPendingDialog() {
                     FallbackFolder(folders, &platform::UserFolders::Documents), projectFolder,
                     [this](const std::string& path) {
                       SaveDialogDirs();
-                      SaveProjectFile(path.c_str());
+                      std::string failure;
+                      if (!SaveProjectFile(path.c_str(), &failure)) {
+                        ReportFileFailure("Failed to save the project", path, failure);
+                      }
                     });
       break;
     case kDialogOpenProject:
@@ -117,7 +122,10 @@ void Orrinvale::RunPendingDialog() {
                     FallbackFolder(folders, &platform::UserFolders::Documents), projectFolder,
                     [this](const std::string& path) {
                       SaveDialogDirs();
-                      LoadProjectFile(path.c_str());
+                      std::string failure;
+                      if (!LoadProjectFile(path.c_str(), &failure)) {
+                        ReportFileFailure("Failed to open the project", path, failure);
+                      }
                     });
       break;
     case kDialogNone:
@@ -198,10 +206,21 @@ bool Orrinvale::DialogDirsPath(std::string& path) {
   return !path.empty();
 }
 
-bool Orrinvale::SaveDialogDirs(std::string* failure) {
+bool Orrinvale::SaveDialogDirs() {
   std::string path;
-  if (!DialogDirsPath(path)) return Fail(failure, "There is no folder for the user's files");
-  return WriteDialogDirsFile(path, {audioFolder, projectFolder}, failure);
+  if (!DialogDirsPath(path)) return false;
+  std::string failure;
+  if (WriteDialogDirsFile(path, {audioFolder, projectFolder}, &failure)) return true;
+  ReportFileFailure("Failed to save the remembered folders", path, failure);
+  return false;
+}
+
+void Orrinvale::ReportFileFailure(const char* action, const std::string& path, const std::string& reason) {
+  log.Write(platform::LogLevel::Error, "%s %s: %s", action, path.c_str(), reason.c_str());
+  if (services.messageBox) {
+    services.messageBox->Show(editorWindow, std::string(action) + "\n" + path + "\n\n" + reason, "Error",
+                              platform::MessageBoxButtons::Ok);
+  }
 }
 
 void Orrinvale::ReadDialogDirs() {
