@@ -48,6 +48,7 @@ class ClapPluginBase {
   bool IsProcessing() const { return processing_.load(std::memory_order_acquire); }
   bool IsBeingDestroyed() const { return beingDestroyed_.load(std::memory_order_acquire); }
   bool IsGuiCreated() const { return guiCreated_; }
+  int QueuedTaskCount() const { return mainThreadTasks.QueuedCount(); }
 
  protected:
   // Life cycle, each called only in its allowed state. Init runs after the

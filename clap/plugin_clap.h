@@ -53,6 +53,18 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   void EndHostEdit(int paramIdx) override;
   bool ResizeHostWindow(int width, int height) override;
 
+  // Applies the host's events in list order: notes and MIDI to ConsumeMidi
+  // and the view, SysEx to ConsumeSysEx and the view, parameter values to
+  // the parameters (ids that name none, and values that are not finite, are
+  // ignored). Other types and spaces are skipped. Null does nothing.
+  void ReadInputEvents(const clap_input_events* events);
+  // Moves every waiting page edit to the host.
+  void WriteParamEvents(const clap_output_events& events);
+  // The page edits, then the MIDI and SysEx due within nFrames (SysEx first
+  // at equal offsets); later ones wait for their block. Null writes nothing
+  // and keeps everything waiting.
+  void WriteOutputEvents(const clap_output_events* events, int nFrames);
+
   // Channel count of bus busIdx of direction in layout layoutIdx; 0 for a
   // bus or layout that does not exist.
   int ChannelsOnBus(BusDirection direction, int busIdx, int layoutIdx) const;
@@ -97,6 +109,7 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   std::uint32_t TailGet() override;
   bool RenderSet(clap_plugin_render_mode mode) override;
 
+  void ParamsFlush(const clap_input_events* in, const clap_output_events& out) override;
   bool StateSave(const clap_ostream& stream) override;
   bool StateLoad(const clap_istream& stream) override;
   std::uint32_t ParamsCount() override;
@@ -117,6 +130,8 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   // Posts the host's parameter flush request unless the host is processing,
   // in which case the next process delivers the edits.
   void RequestParamFlush();
+  void PassMidiIn(const MidiMessage& message);
+  void ApplyHostParamValue(clap_id id, double value, std::int32_t sampleOffset);
   const std::vector<BusSpec>& Buses(BusDirection direction, int layoutIdx) const;
 
   // The latency the last activate told the host of.

@@ -231,6 +231,14 @@ const clap_plugin* StrictHost::Create(const clap_plugin_factory& factory, const 
   return plugin_;
 }
 
+const clap_plugin* StrictHost::CreateWith(const std::function<const clap_plugin*(const clap_host*)>& make) {
+  CheckHostCallsInOrder("create", PluginState::None);
+  state_ = PluginState::Creating;
+  plugin_ = make(&host_);
+  state_ = plugin_ != nullptr ? PluginState::Created : PluginState::None;
+  return plugin_;
+}
+
 bool StrictHost::Init() {
   CheckHostCallsInOrder("init", PluginState::Created);
   state_ = PluginState::Initializing;
@@ -297,6 +305,11 @@ void StrictHost::Flush(const clap_input_events* in, const clap_output_events* ou
 void StrictHost::Destroy() {
   if (State() == PluginState::Processing) StopProcessing();
   if (State() == PluginState::Active) Deactivate();
+  plugin_->destroy(plugin_);
+  state_ = PluginState::Destroyed;
+}
+
+void StrictHost::DestroyAsIs() {
   plugin_->destroy(plugin_);
   state_ = PluginState::Destroyed;
 }

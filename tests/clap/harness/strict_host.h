@@ -73,6 +73,8 @@ class StrictHost {
 
   // Host -> plug-in, each on its thread. The plug-in's answers are returned.
   const clap_plugin* Create(const clap_plugin_factory& factory, const char* pluginId);
+  // For plug-ins built without a factory: make(host) builds one.
+  const clap_plugin* CreateWith(const std::function<const clap_plugin*(const clap_host*)>& make);
   bool Init();
   bool Activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames);
   void Deactivate();
@@ -85,6 +87,8 @@ class StrictHost {
   // On the audio thread while active, else on the main thread.
   void Flush(const clap_input_events* in, const clap_output_events* out);
   void Destroy();
+  // Destroys in whatever state the plug-in is, as a careless host would.
+  void DestroyAsIs();
   // Runs the plug-in's on_main_thread when it asked for a callback; returns
   // whether it ran.
   bool PumpMainThread();
