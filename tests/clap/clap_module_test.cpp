@@ -3,12 +3,21 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "clap/ext/audio-ports.h"
+#include "clap/ext/params.h"
+#include "clap/ext/state.h"
+#include "clap/missing_ext/audio_ports_config.h"
+#include "clap/missing_ext/tail.h"
 #include "clap/plugin-factory.h"
+#include "tests/clap/harness/byte_streams.h"
+#include "tests/clap/harness/event_lists.h"
 #include "tests/clap/harness/clap_module.h"
 #include "tests/clap/harness/strict_host.h"
 
@@ -127,6 +136,161 @@ TEST_F(ClapModuleTest, TwoThreadsCreateAtOnce) {
   EXPECT_NE(created[0], created[1]);
   Entry().deinit();
 }
+
+// One Orrinvale instance created and initialised by the strict host.
+class OrrinvaleInstanceTest : public ClapModuleTest {
+ protected:
+  void SetUp() override {
+    ClapModuleTest::SetUp();
+    ASSERT_TRUE(Entry().init(ORRINVALE_CLAP_PATH));
+    host_ = std::make_unique<StrictHost>();
+    ASSERT_NE(host_->Create(Factory(), kPluginId), nullptr);
+    ASSERT_TRUE(host_->Init());
+  }
+  void TearDown() override {
+    if (host_->State() != PluginState::Destroyed) host_->Destroy();
+    EXPECT_EQ(host_->Violations(), std::vector<std::string>{});
+    host_.reset();
+    Entry().deinit();
+  }
+  const clap_plugin* P() const { return host_->Plugin(); }
+  template <typename Extension>
+  const Extension& Ext(const char* id) const {
+    const Extension* extension = host_->PluginExtension<Extension>(id);
+    EXPECT_NE(extension, nullptr) << id;
+    return *extension;
+  }
+  std::vector<std::uint8_t> Save(std::uint64_t bytesPerWrite = UINT64_MAX) const {
+    ByteOutStream out(bytesPerWrite);
+    EXPECT_TRUE(Ext<clap_plugin_state>(CLAP_EXT_STATE).save(P(), out.Stream()));
+    return out.bytes;
+  }
+  std::vector<double> Values() const {
+    const auto& params = Ext<clap_plugin_params>(CLAP_EXT_PARAMS);
+    std::vector<double> values(params.count(P()));
+    for (std::uint32_t i = 0; i < values.size(); ++i) EXPECT_TRUE(params.get_value(P(), i, &values[i]));
+    return values;
+  }
+
+  std::unique_ptr<StrictHost> host_;
+};
+
+TEST_F(OrrinvaleInstanceTest, OffersTheExtensionsOfAnInstrumentWithoutNotePorts) {
+  for (const char* id : {"clap.latency", "clap.tail", "clap.render", "clap.state", "clap.params", "clap.audio-ports",
+                         "clap.audio-ports-config"}) {
+    EXPECT_NE(P()->get_extension(P(), id), nullptr) << id;
+  }
+  for (const char* id : {"clap.note-ports", "clap.track-info/1", "clap.thread-pool", "clap.voice-info", "clap.gui.x"}) {
+    EXPECT_EQ(P()->get_extension(P(), id), nullptr) << id;
+  }
+  const auto& ports = Ext<clap_plugin_audio_ports>(CLAP_EXT_AUDIO_PORTS);
+  EXPECT_EQ(ports.count(P(), true), 0u);
+  ASSERT_EQ(ports.count(P(), false), 1u);
+  clap_audio_port_info info{};
+  ASSERT_TRUE(ports.get(P(), 0, false, &info));
+  EXPECT_STREQ(info.name, "Output");
+  EXPECT_EQ(info.channel_count, 2u);
+  EXPECT_EQ(info.flags, 15u);
+  EXPECT_STREQ(info.port_type, "stereo");
+  EXPECT_FALSE(ports.get(P(), 1, false, &info));
+  EXPECT_FALSE(ports.get(P(), 0, true, &info));
+  clap_audio_ports_config config{};
+  const auto& configs = Ext<clap_plugin_audio_ports_config>(CLAP_EXT_AUDIO_PORTS_CONFIG);
+  ASSERT_EQ(configs.count(P()), 1u);
+  ASSERT_TRUE(configs.get(P(), 0, &config));
+  EXPECT_STREQ(config.name, "0-2");
+  EXPECT_FALSE(configs.select(P(), 1));
+  EXPECT_EQ(Ext<clap_plugin_tail>(CLAP_EXT_TAIL).get(P()), 0u);
+}
+
+// Every parameter's text for its current value reads back to that value.
+TEST_F(OrrinvaleInstanceTest, EveryParameterTextReadsBackToItsValue) {
+  const auto& params = Ext<clap_plugin_params>(CLAP_EXT_PARAMS);
+  ASSERT_EQ(params.count(P()), 55u);
+  for (std::uint32_t i = 0; i < params.count(P()); ++i) {
+    clap_param_info info{};
+    ASSERT_TRUE(params.get_info(P(), i, &info));
+    for (double position : {0.0, 0.37, 1.0}) {
+      const double value = info.min_value + position * (info.max_value - info.min_value);
+      const double hostValue = (info.flags & CLAP_PARAM_IS_STEPPED) != 0 ? std::round(value) : value;
+      char text[CLAP_NAME_SIZE];
+      ASSERT_TRUE(params.value_to_text(P(), i, hostValue, text, sizeof text)) << info.name;
+      double back = -1;
+      ASSERT_TRUE(params.text_to_value(P(), i, text, &back)) << info.name;
+      // Texts carry the parameter's decimals; a stepped value comes back exactly.
+      const double tolerance = (info.flags & CLAP_PARAM_IS_STEPPED) != 0 ? 0.0 : 0.01;
+      EXPECT_NEAR(back, hostValue, tolerance) << info.name << " '" << text << "'";
+    }
+  }
+}
+
+TEST_F(OrrinvaleInstanceTest, StateLoadsIntoASecondInstanceThroughShortReadsAndWrites) {
+  const auto& params = Ext<clap_plugin_params>(CLAP_EXT_PARAMS);
+  InputEvents in;
+  for (std::uint32_t i = 0; i < params.count(P()); i += 3) {
+    clap_event_param_value change{};
+    change.header = {sizeof change, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    change.param_id = i;
+    clap_param_info info{};
+    params.get_info(P(), i, &info);
+    change.value = info.max_value;
+    in.Add(change);
+  }
+  OutputEvents out;
+  host_->Flush(in.List(), out.List());
+  const std::vector<std::uint8_t> whole = Save();
+  ASSERT_GE(whole.size(), 12u + 55u * 8u);
+  EXPECT_EQ(std::string(whole.begin(), whole.begin() + 4), "Kvb3");
+  EXPECT_EQ(Save(3), whole);
+  const std::vector<double> expected = Values();
+
+  StrictHost second;
+  ASSERT_NE(second.Create(Factory(), kPluginId), nullptr);
+  ASSERT_TRUE(second.Init());
+  ByteInStream oneByteAtATime(whole, 1);
+  ASSERT_TRUE(second.PluginExtension<clap_plugin_state>(CLAP_EXT_STATE)->load(second.Plugin(), oneByteAtATime.Stream()));
+  const auto* secondParams = second.PluginExtension<clap_plugin_params>(CLAP_EXT_PARAMS);
+  for (std::uint32_t i = 0; i < expected.size(); ++i) {
+    double value = -1;
+    ASSERT_TRUE(secondParams->get_value(second.Plugin(), i, &value));
+    EXPECT_EQ(value, expected[i]) << i;
+  }
+  ByteOutStream again;
+  ASSERT_TRUE(second.PluginExtension<clap_plugin_state>(CLAP_EXT_STATE)->save(second.Plugin(), again.Stream()));
+  EXPECT_EQ(again.bytes, whole);
+  second.Destroy();
+  EXPECT_EQ(second.Violations(), std::vector<std::string>{});
+}
+
+struct BadStreamCase {
+  const char* name;
+  // This instance's own state less its last cutBytes, or the foreign bytes.
+  bool ownState;
+  std::size_t cutBytes;
+  std::vector<std::uint8_t> foreign;
+  std::uint64_t failAfter;
+};
+
+class OrrinvaleBadState : public OrrinvaleInstanceTest, public testing::WithParamInterface<BadStreamCase> {};
+
+TEST_P(OrrinvaleBadState, LoadFailsAndChangesNothing) {
+  const BadStreamCase& c = GetParam();
+  const std::vector<double> before = Values();
+  const std::vector<std::uint8_t> own = Save();
+  std::vector<std::uint8_t> bytes = c.foreign;
+  if (c.ownState) bytes.assign(own.begin(), own.end() - static_cast<std::ptrdiff_t>(c.cutBytes));
+  ByteInStream in(bytes, 64, c.failAfter);
+  EXPECT_FALSE(Ext<clap_plugin_state>(CLAP_EXT_STATE).load(P(), in.Stream()));
+  EXPECT_EQ(Values(), before);
+  EXPECT_EQ(Save(), own);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, OrrinvaleBadState,
+                         testing::Values(BadStreamCase{"FailsMidway", true, 0, {}, 100},
+                                         BadStreamCase{"CutShort", true, 5, {}, UINT64_MAX},
+                                         BadStreamCase{"Empty", false, 0, {}, UINT64_MAX},
+                                         BadStreamCase{"Foreign", false, 0, {'R', 'I', 'F', 'F', 0, 1, 2, 0xFF}, UINT64_MAX}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace clapharness
