@@ -104,6 +104,7 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   bool OffersAudioPorts() const override;
   bool OffersAudioPortsConfig() const override;
   bool OffersNotePorts() const override;
+  bool OffersGui() const override;
 
   std::uint32_t LatencyGet() override;
   std::uint32_t TailGet() override;
@@ -125,6 +126,19 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   bool AudioPortsConfigSelect(clap_id id) override;
   std::uint32_t NotePortsCount(bool isInput) override;
   bool NotePortsGet(std::uint32_t index, bool isInput, clap_note_port_info& info) override;
+
+  // The editor: the "x11" window API, embedded only.
+  bool GuiIsApiSupported(const char* api, bool isFloating) override;
+  bool GuiCreate(const char* api, bool isFloating) override;
+  void GuiDestroy() override;
+  bool GuiSetScale(double scale) override;
+  bool GuiGetSize(std::uint32_t& width, std::uint32_t& height) override;
+  bool GuiCanResize() override;
+  bool GuiAdjustSize(std::uint32_t& width, std::uint32_t& height) override;
+  bool GuiSetSize(std::uint32_t width, std::uint32_t height) override;
+  bool GuiSetParent(const clap_window& window) override;
+  bool GuiShow() override;
+  bool GuiHide() override;
 
  private:
   // Posts the host's parameter flush request unless the host is processing,

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         OfferedCase{"Instrument",
                     {},
                     {"clap.latency", "clap.tail", "clap.render", "clap.state", "clap.params", "clap.audio-ports",
-                     "clap.audio-ports-config"},
+                     "clap.audio-ports-config", "clap.gui"},
                     {"clap.note-ports", "clap.track-info/1", "clap.voice-info", "clap.state-context/2", "clap.latency/2",
                      "", "clap.thread-pool", "clap.preset-load"}},
         OfferedCase{"MidiIn", {"0-2", plugkit::PluginKind::Instrument, true, false}, {"clap.note-ports"}, {}},

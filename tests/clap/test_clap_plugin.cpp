@@ -79,4 +79,20 @@ void TestClapPlugin::OnParamChange(int paramIdx, plugkit::ChangeOrigin source, i
 
 void TestClapPlugin::ResetAudioState() { ++resets; }
 
+platform::NativeWindow TestClapPlugin::AttachEditor(platform::NativeWindow parent) {
+  RecordEditorCall("attach " + std::to_string(parent));
+  return parent;
+}
+
+void TestClapPlugin::DetachEditor() { RecordEditorCall("detach"); }
+
+void TestClapPlugin::HandleParentResize(int width, int height) {
+  RecordEditorCall("resize " + std::to_string(width) + "x" + std::to_string(height));
+}
+
+void TestClapPlugin::RecordEditorCall(std::string call) {
+  if (editorCallsAfterDestroy != nullptr) editorCallsAfterDestroy->push_back(call);
+  editorCalls.push_back(std::move(call));
+}
+
 }  // namespace clapharness

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "clap/plugin_clap.h"
@@ -37,12 +38,23 @@ class TestClapPlugin final : public plugkit::PluginCLAP {
   void ConsumeSysEx(const plugkit::SysExMessage& message) override;
   void OnParamChange(int paramIdx, plugkit::ChangeOrigin source, int sampleOffset) override;
   void ResetAudioState() override;
+  // The editor's calls are recorded, no web view opens.
+  platform::NativeWindow AttachEditor(platform::NativeWindow parent) override;
+  void DetachEditor() override;
+  void HandleParentResize(int width, int height) override;
+
+  std::vector<std::string> editorCalls;
+  // Also gets the editor's calls, for tests that outlive the plug-in.
+  std::vector<std::string>* editorCallsAfterDestroy = nullptr;
 
   std::vector<plugkit::MidiMessage> midiIn;
   std::vector<int> sysexSizesIn;
   std::vector<Change> changes;
   std::vector<int> renderedFrames;
   int resets = 0;
+
+ private:
+  void RecordEditorCall(std::string call);
 };
 
 }  // namespace clapharness
