@@ -149,7 +149,7 @@ bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
       pendingDialog = kDialogOpenProject;
       return true;
     case PageMsgTag::kMsgOpenProductPage:
-      plugkit::OpenMakerInstrumentsPage(platform::CurrentShell());
+      plugkit::OpenMakerInstrumentsPage(services.shell);
       return true;
     default:
       return false;
@@ -169,7 +169,7 @@ bool Orrinvale::AllowDownloadType(const char* mimeType) {
 }
 
 void Orrinvale::ChooseDownloadPath(const char* fileName, std::string& outPath) {
-  const platform::UserFolders* folders = platform::CurrentUserFolders();
+  const platform::UserFolders* folders = services.userFolders;
   const std::string desktop = folders != nullptr ? folders->Desktop() : std::string();
   if (desktop.empty()) {
     return;  // the host's choice stands

@@ -79,16 +79,15 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> bytes) { ret
 
 class OrrinvalePageTest : public testing::Test {
  protected:
+  // Made without a shell, folders or dialogs; a test gives the object the
+  // ones it needs.
   void SetUp() override {
-    synth = std::make_unique<Orrinvale>(plugkit::InstanceContext{});
+    plugkit::InstanceContext context;
+    context.webViewHostFactory = installer.Factory();
+    synth = std::make_unique<Orrinvale>(context);
     host = installer.last;
     ASSERT_NE(host, nullptr);
     synth->AttachEditor(kParentWindow);
-  }
-  void TearDown() override {
-    platform::InstallShell(nullptr);
-    platform::InstallUserFolders(nullptr);
-    platform::InstallFileDialog(nullptr);
   }
 
   // The page has loaded once; what that sent is forgotten.
@@ -121,7 +120,7 @@ class OrrinvalePageTest : public testing::Test {
 
   int ActiveSampleLength() const { return synth->sampleSlots.length[synth->sampleSlots.activeIndex.load()]; }
 
-  testsupport::RecordingHostInstaller installer;
+  testsupport::RecordingHostFactory installer;
   std::unique_ptr<Orrinvale> synth;
   testsupport::RecordingWebViewHost* host = nullptr;
 };
@@ -151,7 +150,7 @@ TEST_F(OrrinvalePageTest, BeforeTheFirstPageLoadATickDoesNothingAndItsWorkWaitsF
 
 TEST_F(OrrinvalePageTest, TheTickRunsARequestedDialogOnceAndTicksMeanwhileOpenNoOther) {
   platform::FakeFileDialog dialogs;
-  platform::InstallFileDialog(&dialogs);
+  synth->services.fileDialog = &dialogs;
   LoadPage();
   EXPECT_TRUE(synth->HandleMessage(3, -1, 0, nullptr));
   EXPECT_TRUE(synth->HandleMessage(3, -1, 0, nullptr));
@@ -420,11 +419,23 @@ TEST_F(OrrinvalePageTest, StoredPageStateIsTheTextBeforeTheFirstNulAndLeavesTheR
   EXPECT_EQ(synth->pageState, "ab");
 }
 
+// The page's MIDI passes the audio step to the processor, which passes it
+// on; the tick shows it to the page.
+TEST_F(OrrinvalePageTest, MidiFromThePageComesBackThroughTheAudioStepAndTheTick) {
+  LoadPage();
+  synth->HandlePageMessage(R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60,"dataByte2":100})");
+  synth->ProcessBlock(nullptr, 0, 64);
+  EXPECT_EQ(synth->midiRingFromView.Count(), 0);
+  synth->ServiceTimer(*synth->timer);
+  const std::vector<std::string> labels = Labels(TakeCalls());
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "SMMFD(144, 60, 100)"), 1);
+}
+
 TEST_F(OrrinvalePageTest, OpenProductPageAsksTheShellForTheMakersPageWhateverItAnswers) {
   EXPECT_TRUE(synth->HandleMessage(14, -1, 0, nullptr));  // no shell: nothing happens
 
   platform::FakeShell shell;
-  platform::InstallShell(&shell);
+  synth->services.shell = &shell;
   EXPECT_TRUE(synth->HandleMessage(14, 3, 4, "junk"));
   shell.fail = true;
   EXPECT_TRUE(synth->HandleMessage(14, -1, 0, nullptr));
@@ -436,7 +447,7 @@ TEST_F(OrrinvalePageTest, OpenProductPageAsksTheShellForTheMakersPageWhateverItA
 
 TEST_F(OrrinvalePageTest, TagsOutsideThePageToPluginTableAreRefusedAndChangeNothing) {
   platform::FakeShell shell;
-  platform::InstallShell(&shell);
+  synth->services.shell = &shell;
   synth->pageState = "kept";
   synth->samplePath = "/music/kept.wav";
   const testsupport::Bytes wav = testsupport::MakeWav16({0, 100}, 1, 48000);
@@ -469,7 +480,7 @@ TEST_F(OrrinvalePageTest, DownloadsGoToTheDesktopUnderASafeName) {
 
   platform::FakeUserFolders folders;
   folders.desktop = "/home/u/Desktop";
-  platform::InstallUserFolders(&folders);
+  synth->services.userFolders = &folders;
   struct Case {
     const char* fileName;
     std::string path;
