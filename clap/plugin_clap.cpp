@@ -4,15 +4,16 @@
 #include <climits>
 #include <cstdio>
 
-#include "core/write_trace.h"
 
 namespace plugkit {
 
 PluginCLAP::PluginCLAP(const PluginConfig& config, const InstanceContext& context)
-    : PluginAPIBase(config, PluginApi::Clap),
+    : PluginAPIBase(config, PluginApi::Clap, context),
       PluginProcessor(config),
-      ClapPluginBase(context.clapDescriptor, context.clapHost) {
-  WriteTrace("plugkit::PluginCLAP::PluginCLAP", __LINE__, "");
+      ClapPluginBase(context.clapDescriptor, context.clapHost),
+      inputBuses_(static_cast<std::size_t>(MostBuses(BusDirection::Input))),
+      outputBuses_(static_cast<std::size_t>(MostBuses(BusDirection::Output))) {
+  log.Trace("plugkit::PluginCLAP::PluginCLAP", __LINE__, "");
   SetHost(hostProxy.Name(), HostVersionCode(hostProxy.Version()));
   LaunchServiceTimer();
 }
@@ -29,6 +30,7 @@ int PluginCLAP::HostVersionCode(const char* versionText) {
 }
 
 bool PluginCLAP::Init() {
+  PointLogAt(&hostLog_);
   ioConfigIdx = 0;
   const clap_host_track_info* trackInfo = hostProxy.TrackInfo();
   clap_track_info info{};

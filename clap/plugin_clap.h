@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "clap/clap_host_log_sink.h"
 #include "clap/clap_plugin_base.h"
 #include "clap/host_edit_event.h"
 #include "core/midi_records.h"
 #include "core/plugin_config.h"
 #include "core/spsc_ring.h"
 #include "core/timed_event_queue.h"
+#include "framework/audio_step.h"
+#include "framework/host_audio_block.h"
+#include "framework/host_events.h"
 #include "framework/instance_context.h"
 #include "framework/plugin_api_base.h"
 #include "framework/plugin_processor.h"
@@ -53,10 +57,11 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   void EndHostEdit(int paramIdx) override;
   bool ResizeHostWindow(int width, int height) override;
 
-  // Applies the host's events in list order: notes and MIDI to ConsumeMidi
-  // and the view, SysEx to ConsumeSysEx and the view, parameter values to
-  // the parameters (ids that name none, and values that are not finite, are
-  // ignored). Other types and spaces are skipped. Null does nothing.
+  // Applies the host's events in list order through the shared audio
+  // step's event applier: notes and MIDI, SysEx, parameter values (ids that
+  // name none, and values that are not finite, change nothing). Other types
+  // and spaces, and records too short for their type, are skipped. Null does
+  // nothing.
   void ReadInputEvents(const clap_input_events* events);
   // Moves every waiting page edit to the host.
   void WriteParamEvents(const clap_output_events& events);
@@ -92,6 +97,7 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
 
  protected:
   bool Init() override;
+  clap_process_status Process(const clap_process& process) override;
   bool Activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames) override;
   void Deactivate() override;
   void Reset() override;
@@ -144,10 +150,15 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   // Posts the host's parameter flush request unless the host is processing,
   // in which case the next process delivers the edits.
   void RequestParamFlush();
-  void PassMidiIn(const MidiMessage& message);
-  void ApplyHostParamValue(clap_id id, double value, std::int32_t sampleOffset);
+  void HandOver(const clap_input_events* events, HostEvents& applier);
+  void ReadTransport(const clap_event_transport& host);
   const std::vector<BusSpec>& Buses(BusDirection direction, int layoutIdx) const;
 
+  AudioStep audioStep_{*this, *this, kClapAudioStep};
+  // The host's ports of one block, sized for the most ports any layout has.
+  std::vector<HostBus> inputBuses_;
+  std::vector<HostBus> outputBuses_;
+  ClapHostLogSink hostLog_{hostProxy};
   // The latency the last activate told the host of.
   std::atomic<std::int32_t> reportedLatency_{0};
   // The host's tail extension as the last activate found it.

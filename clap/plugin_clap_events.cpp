@@ -20,6 +20,10 @@ std::uint32_t EventTime(std::int32_t sampleOffset) {
 }  // namespace
 
 void PluginCLAP::ReadInputEvents(const clap_input_events* events) {
+  audioStep_.ApplyHostEvents([&](HostEvents& applier) { HandOver(events, applier); });
+}
+
+void PluginCLAP::HandOver(const clap_input_events* events, HostEvents& applier) {
   if (events == nullptr || events->size == nullptr || events->get == nullptr) return;
   for (std::uint32_t i = 0; i < events->size(events); ++i) {
     const clap_event_header* header = events->get(events, i);
@@ -33,51 +37,38 @@ void PluginCLAP::ReadInputEvents(const clap_input_events* events) {
         if (note.key < 0 || note.key > 127) break;
         const bool on = header->type == CLAP_EVENT_NOTE_ON;
         const std::uint8_t channel = static_cast<std::uint8_t>(note.channel) & 0x0F;
-        PassMidiIn(MidiMessage{time, static_cast<std::uint8_t>((on ? 0x90 : 0x80) | channel),
-                               static_cast<std::uint8_t>(note.key), on ? VelocityByte(note.velocity) : std::uint8_t{0}});
+        applier.Midi(MidiMessage{time, static_cast<std::uint8_t>((on ? 0x90 : 0x80) | channel),
+                                 static_cast<std::uint8_t>(note.key), on ? VelocityByte(note.velocity) : std::uint8_t{0}});
         break;
       }
       case CLAP_EVENT_MIDI: {
         if (header->size < sizeof(clap_event_midi)) break;
         const auto& midi = *reinterpret_cast<const clap_event_midi*>(header);
-        PassMidiIn(MidiMessage{time, midi.data[0], midi.data[1], midi.data[2]});
+        applier.Midi(MidiMessage{time, midi.data[0], midi.data[1], midi.data[2]});
         break;
       }
       case CLAP_EVENT_PARAM_VALUE: {
         if (header->size < sizeof(clap_event_param_value)) break;
         const auto& change = *reinterpret_cast<const clap_event_param_value*>(header);
-        ApplyHostParamValue(change.param_id, change.value, time);
+        const IParam* param = change.param_id < static_cast<clap_id>(ParamCount())
+                                  ? GetParam(static_cast<int>(change.param_id))
+                                  : nullptr;
+        if (param == nullptr) break;
+        applier.ParamValue(static_cast<int>(change.param_id), change.value, param->kind == ParamKind::Double, time);
         break;
       }
       case CLAP_EVENT_MIDI_SYSEX: {
         if (header->size < sizeof(clap_event_midi_sysex)) break;
         const auto& sysex = *reinterpret_cast<const clap_event_midi_sysex*>(header);
+        // Longer messages than a SysExCopy holds are dropped whole.
         if (sysex.buffer == nullptr || sysex.size == 0 || sysex.size > SysExCopy::kMaxSize) break;
-        const SysExMessage message{time, static_cast<std::int32_t>(sysex.size), sysex.buffer};
-        ConsumeSysEx(message);
-        sysexRingToView.Push(message.sampleOffset, message.size, message.data);
+        applier.SysEx(SysExMessage{time, static_cast<std::int32_t>(sysex.size), sysex.buffer});
         break;
       }
       default:
         break;
     }
   }
-}
-
-void PluginCLAP::PassMidiIn(const MidiMessage& message) {
-  ConsumeMidi(message);
-  midiRingToView.Push(message);
-}
-
-void PluginCLAP::ApplyHostParamValue(clap_id id, double value, std::int32_t sampleOffset) {
-  if (id >= static_cast<clap_id>(ParamCount())) return;
-  const int paramIdx = static_cast<int>(id);
-  IParam& param = *GetParam(paramIdx);
-  if (!std::isfinite(value)) return;
-  const bool isDouble = param.kind == ParamKind::Double;
-  param.Store(isDouble ? param.Denormalize(value) : value);
-  QueueParamForView(paramIdx, value, isDouble);
-  OnParamChange(paramIdx, ChangeOrigin::Host, sampleOffset);
 }
 
 void PluginCLAP::WriteParamEvents(const clap_output_events& events) {
