@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "clap/plugin-factory.h"
 #include "tests/clap/harness/byte_streams.h"
 #include "tests/clap/harness/event_lists.h"
+#include "tests/clap/harness/process_block.h"
 #include "tests/clap/harness/clap_module.h"
 #include "tests/clap/harness/strict_host.h"
 
@@ -123,11 +126,14 @@ TEST_F(ClapModuleTest, TwoThreadsCreateAtOnce) {
   ASSERT_TRUE(Entry().init(ORRINVALE_CLAP_PATH));
   std::vector<const clap_plugin*> created(2, nullptr);
   std::vector<std::thread> threads;
+  std::latch bothCreated(2);
   for (int i = 0; i < 2; ++i) {
     threads.emplace_back([&, i] {
       StrictHost host;
       created[i] = host.Create(Factory(), kPluginId);
+      bothCreated.arrive_and_wait();
       if (created[i] != nullptr && host.Init()) host.Destroy();
+      EXPECT_EQ(host.Violations(), std::vector<std::string>{});
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -135,6 +141,115 @@ TEST_F(ClapModuleTest, TwoThreadsCreateAtOnce) {
   EXPECT_NE(created[1], nullptr);
   EXPECT_NE(created[0], created[1]);
   Entry().deinit();
+}
+
+// The whole life cycle as a host walks it, every call checked for its
+// thread and state both ways.
+TEST_F(ClapModuleTest, LifeCycleWalk) {
+  ASSERT_TRUE(Entry().init(ORRINVALE_CLAP_PATH));
+  const clap_plugin_descriptor* descriptor = Factory().get_plugin_descriptor(&Factory(), 0);
+  ASSERT_NE(descriptor, nullptr);
+  StrictHost host;
+  ASSERT_NE(host.Create(Factory(), descriptor->id), nullptr);
+  ASSERT_TRUE(host.Init());
+  const auto* params = host.PluginExtension<clap_plugin_params>(CLAP_EXT_PARAMS);
+  const auto* state = host.PluginExtension<clap_plugin_state>(CLAP_EXT_STATE);
+  ASSERT_NE(params, nullptr);
+  ASSERT_NE(state, nullptr);
+
+  InputEvents inactiveEdits;
+  clap_event_param_value volume{};
+  volume.header = {sizeof volume, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+  volume.param_id = 0;
+  volume.value = 0.8;
+  inactiveEdits.Add(volume);
+  OutputEvents flushed;
+  host.Flush(inactiveEdits.List(), flushed.List());
+
+  ASSERT_TRUE(host.Activate(48000.0, 32, 512));
+  clap_event_param_value chord = volume;
+  chord.param_id = 2;
+  chord.value = 3;
+  InputEvents activeEdits;
+  activeEdits.Add(chord);
+  host.Flush(activeEdits.List(), flushed.List());
+  EXPECT_EQ(flushed.Count(), 0u);
+  ASSERT_TRUE(host.StartProcessing());
+
+  ProcessBlock block(512, {2}, ProcessBlock::Samples::Float32);
+  clap_event_transport transport{};
+  transport.header = {sizeof transport, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
+  transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_IS_PLAYING;
+  transport.tempo = 100;
+  block.SetTransport(transport);
+  clap_event_note note{};
+  note.header = {sizeof note, 10, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
+  note.key = 62;
+  note.velocity = 0.5;
+  block.in.Add(note);
+  clap_event_midi midi{};
+  midi.header = {sizeof midi, 20, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+  midi.data[0] = 0xB0;
+  midi.data[1] = 1;
+  midi.data[2] = 64;
+  block.in.Add(midi);
+  static const std::uint8_t kSysEx[] = {0xF0, 0x7D, 0x01, 0xF7};
+  clap_event_midi_sysex sysex{};
+  sysex.header = {sizeof sysex, 30, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
+  sysex.buffer = kSysEx;
+  sysex.size = sizeof kSysEx;
+  block.in.Add(sysex);
+  clap_event_param_value cutoff = volume;
+  cutoff.header.time = 40;
+  cutoff.param_id = 5;
+  cutoff.value = 0.4;
+  block.in.Add(cutoff);
+  EXPECT_EQ(host.Process(block.Process()), CLAP_PROCESS_TAIL);
+  long allocations = 0;
+  double peak = 0;
+  for (int i = 0; i < 50; ++i) {
+    block.out.Clear();
+    long blockAllocations = -1;
+    EXPECT_EQ(host.Process(block.Process(), &blockAllocations), CLAP_PROCESS_TAIL);
+    allocations += blockAllocations;
+    for (std::uint32_t f = 0; f < 512; ++f) peak = std::max(peak, std::abs(block.Output(0, 0, f)));
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GT(peak, 0.0);
+  EXPECT_LE(peak, 1.0);
+  // No MIDI output port: nothing of the input comes back.
+  EXPECT_EQ(block.out.Count(), 0u);
+  double value = 0;
+  ASSERT_TRUE(params->get_value(host.Plugin(), 0, &value));
+  EXPECT_DOUBLE_EQ(value, 0.8);
+  ASSERT_TRUE(params->get_value(host.Plugin(), 2, &value));
+  EXPECT_EQ(value, 3.0);
+  ASSERT_TRUE(params->get_value(host.Plugin(), 5, &value));
+  EXPECT_NEAR(value, 0.4, 1e-9);
+
+  ByteOutStream saved(3);
+  ASSERT_TRUE(state->save(host.Plugin(), saved.Stream()));
+  StrictHost second;
+  ASSERT_NE(second.Create(Factory(), descriptor->id), nullptr);
+  ASSERT_TRUE(second.Init());
+  ByteInStream load(saved.bytes, 1);
+  ASSERT_TRUE(second.PluginExtension<clap_plugin_state>(CLAP_EXT_STATE)->load(second.Plugin(), load.Stream()));
+  for (std::uint32_t i = 0; i < params->count(host.Plugin()); ++i) {
+    double first = 0;
+    double other = 1;
+    ASSERT_TRUE(params->get_value(host.Plugin(), i, &first));
+    ASSERT_TRUE(second.PluginExtension<clap_plugin_params>(CLAP_EXT_PARAMS)->get_value(second.Plugin(), i, &other));
+    EXPECT_EQ(first, other) << i;
+  }
+
+  host.StopProcessing();
+  host.Deactivate();
+  host.Destroy();
+  second.Destroy();
+  Entry().deinit();
+  EXPECT_EQ(host.Violations(), std::vector<std::string>{});
+  EXPECT_EQ(second.Violations(), std::vector<std::string>{});
+  for (const std::string& line : host.Logs()) EXPECT_NE(line.rfind("5 ", 0), 0u) << line;
 }
 
 // One Orrinvale instance created and initialised by the strict host.
@@ -260,6 +375,40 @@ TEST_F(OrrinvaleInstanceTest, StateLoadsIntoASecondInstanceThroughShortReadsAndW
   EXPECT_EQ(again.bytes, whole);
   second.Destroy();
   EXPECT_EQ(second.Violations(), std::vector<std::string>{});
+}
+
+TEST_F(OrrinvaleInstanceTest, BadBlocksAndEventsChangeNothing) {
+  const std::vector<double> before = Values();
+  ASSERT_TRUE(host_->Activate(44100.0, 1, 256));
+  ASSERT_TRUE(host_->StartProcessing());
+  ProcessBlock block(0, {2});
+  struct Unknown {
+    clap_event_header header;
+    std::uint8_t payload[24];
+  } unknown{};
+  unknown.header = {sizeof unknown, 0, CLAP_CORE_EVENT_SPACE_ID, 99, 0};
+  block.in.Add(unknown);
+  clap_event_param_value foreign{};
+  foreign.header = {sizeof foreign, 0, 7, CLAP_EVENT_PARAM_VALUE, 0};
+  foreign.value = 1.0;
+  block.in.Add(foreign);
+  clap_event_param_value missing = foreign;
+  missing.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+  missing.param_id = 55;
+  block.in.Add(missing);
+  clap_event_param_value nan = missing;
+  nan.param_id = 0;
+  nan.value = std::nan("");
+  block.in.Add(nan);
+  EXPECT_EQ(host_->Process(block.Process()), CLAP_PROCESS_TAIL);
+  block.SetFrames(256);
+  clap_process nullBuffers = block.Process();
+  clap_audio_buffer empty{nullptr, nullptr, 2, 0, 0};
+  nullBuffers.audio_outputs = &empty;
+  EXPECT_EQ(host_->Process(nullBuffers), CLAP_PROCESS_TAIL);
+  block.SetFrames(257);
+  host_->OnAudioThread([&] { EXPECT_EQ(P()->process(P(), &block.Process()), CLAP_PROCESS_ERROR); });
+  EXPECT_EQ(Values(), before);
 }
 
 struct BadStreamCase {
