@@ -11,6 +11,7 @@
 #include "synth/chord_engine.h"
 #include "synth/grain_cloud_engine.h"
 #include "synth/pending_dialog.h"
+#include "synth/relaxed_atomic.h"
 #include "synth/sample_slots.h"
 #include "synth/scope_rings.h"
 #include "synth/spectrum_sender.h"
@@ -77,7 +78,7 @@ class Orrinvale final : public OrrinvaleApiBase {
   ChordEngine chordEngine;
   SampleSlots sampleSlots;
   GrainCloudEngine grainEngine;
-  bool mute = false;
+  RelaxedAtomic<bool> mute = false;
   double masterGain = 1.0;
   double monoFeed[kMonoFeedFrames] = {};
   plugkit::ISpectrumSender<1, 4, 1024> spectrumSender{kSpectrumThresholdDb};
