@@ -5,55 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "vst3/vst3_text.h"
 
 namespace testsupport {
-
-Steinberg::tresult PLUGIN_API NamedHostApplication::getName(Steinberg::Vst::String128 name) {
-  plugkit::Utf8ToString128(name_, name);
-  return Steinberg::kResultOk;
-}
-
-Steinberg::tresult PLUGIN_API RecordingComponentHandler::beginEdit(Steinberg::Vst::ParamID id) {
-  calls.push_back("begin " + std::to_string(id));
-  return Steinberg::kResultOk;
-}
-
-Steinberg::tresult PLUGIN_API RecordingComponentHandler::performEdit(Steinberg::Vst::ParamID id,
-                                                                     Steinberg::Vst::ParamValue value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "perform %u %g", id, value);
-  calls.emplace_back(text);
-  return Steinberg::kResultOk;
-}
-
-Steinberg::tresult PLUGIN_API RecordingComponentHandler::endEdit(Steinberg::Vst::ParamID id) {
-  calls.push_back("end " + std::to_string(id));
-  return Steinberg::kResultOk;
-}
-
-Steinberg::tresult PLUGIN_API RecordingComponentHandler::restartComponent(Steinberg::int32 flags) {
-  calls.push_back("restart " + std::to_string(flags));
-  return Steinberg::kResultOk;
-}
-
-Steinberg::tresult PLUGIN_API RecordingComponentHandler::startGroupEdit() {
-  calls.emplace_back("group start");
-  return Steinberg::kResultOk;
-}
-
-Steinberg::tresult PLUGIN_API RecordingComponentHandler::finishGroupEdit() {
-  calls.emplace_back("group finish");
-  return Steinberg::kResultOk;
-}
-
-Steinberg::tresult PLUGIN_API RecordingComponentHandler::queryInterface(const Steinberg::TUID iid, void** obj) {
-  QUERY_INTERFACE(iid, obj, Steinberg::FUnknown::iid, Steinberg::Vst::IComponentHandler)
-  QUERY_INTERFACE(iid, obj, Steinberg::Vst::IComponentHandler::iid, Steinberg::Vst::IComponentHandler)
-  QUERY_INTERFACE(iid, obj, Steinberg::Vst::IComponentHandler2::iid, Steinberg::Vst::IComponentHandler2)
-  *obj = nullptr;
-  return Steinberg::kNoInterface;
-}
 
 IMPLEMENT_FUNKNOWN_METHODS(ScriptedStream, Steinberg::IBStream, Steinberg::IBStream::iid)
 

@@ -11,42 +11,9 @@
 #include "framework/instance_context.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "tests/vst3/vst3_host_harness.h"
 
 namespace testsupport {
-
-// The SDK's host application under a name of the test's choosing.
-class NamedHostApplication : public Steinberg::Vst::HostApplication {
- public:
-  explicit NamedHostApplication(std::string name) : name_(std::move(name)) {}
-  Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
-
- private:
-  std::string name_;
-};
-
-// A host's component handler that records the calls, in order, as
-// "begin 3", "perform 3 0.5", "end 3", "restart 16", "group start".
-class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler,
-                                  public Steinberg::Vst::IComponentHandler2 {
- public:
-  virtual ~RecordingComponentHandler() = default;
-  Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
-  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
-  Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
-  Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
-  Steinberg::tresult PLUGIN_API setDirty(Steinberg::TBool) override { return Steinberg::kResultOk; }
-  Steinberg::tresult PLUGIN_API requestOpenEditor(Steinberg::FIDString) override { return Steinberg::kResultOk; }
-  Steinberg::tresult PLUGIN_API startGroupEdit() override;
-  Steinberg::tresult PLUGIN_API finishGroupEdit() override;
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-  Steinberg::uint32 PLUGIN_API addRef() override { return ++references_; }
-  Steinberg::uint32 PLUGIN_API release() override { return --references_; }
-
-  std::vector<std::string> calls;
-
- private:
-  Steinberg::uint32 references_ = 1;
-};
 
 // An in-memory host stream that can act like the awkward ones: it moves at
 // most maxBytesPerCall bytes per call, and can report an error on chosen
