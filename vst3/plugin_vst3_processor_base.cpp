@@ -113,6 +113,23 @@ bool PluginVST3ProcessorBase::ApplyBusArrangements(Steinberg::Vst::SingleCompone
   return true;
 }
 
+void PluginVST3ProcessorBase::ReadProcessContext(const Steinberg::Vst::ProcessContext* context) {
+  using Steinberg::Vst::ProcessContext;
+  if (context != nullptr) processContext = *context;
+  transport.bpm = processContext.tempo;
+  transport.sampleTime = (processContext.state & ProcessContext::kProjectTimeMusicValid) != 0
+                             ? static_cast<double>(processContext.projectTimeSamples)
+                             : -1.0;
+  transport.beatTime = processContext.projectTimeMusic;
+  transport.barStartBeat = processContext.barPositionMusic;
+  transport.loopStartBeat = processContext.cycleStartMusic;
+  transport.loopEndBeat = processContext.cycleEndMusic;
+  transport.meterTop = processContext.timeSigNumerator;
+  transport.meterBottom = processContext.timeSigDenominator;
+  transport.isPlaying = (processContext.state & ProcessContext::kPlaying) != 0;
+  transport.isLooping = (processContext.state & ProcessContext::kCycleActive) != 0;
+}
+
 void PluginVST3ProcessorBase::ReadParameterChanges(Steinberg::Vst::IParameterChanges* changes) {
   if (changes == nullptr) return;
   const int32 queueCount = changes->getParameterCount();

@@ -42,6 +42,9 @@ class PluginVST3ProcessorBase : public PluginProcessor {
                             const Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 inputCount,
                             const Steinberg::Vst::SpeakerArrangement* outputs, Steinberg::int32 outputCount);
 
+  // Keeps the host's context when it gives one, and fills the transport
+  // from the kept one either way.
+  void ReadProcessContext(const Steinberg::Vst::ProcessContext* context);
   // The last point of each changed queue: the bypass switch, a parameter
   // (stored, then applied with origin Host), or a MIDI parameter turned into
   // a MIDI message for the view ring and ConsumeMidi. Other ids and values
