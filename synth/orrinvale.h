@@ -69,7 +69,9 @@ class Orrinvale final : public OrrinvaleApiBase {
   void ReadDialogDirs();
 
   // Audio thread (orrinvale_render.cpp): renders both channels through tanh
-  // under the master gain; allocates nothing, locks nothing.
+  // under the master gain; allocates nothing, locks nothing. The whole block
+  // is one SampleSlots::AudioBlock, so a sample load never rewrites a slot
+  // the block may still read.
   void RenderAudioBlock(double** inputs, double** outputs, int nFrames) override;
   // Gives the engines the processor's sample rate when it is usable.
   void ResetAudioState() override;
