@@ -26,8 +26,8 @@ constexpr std::size_t kHostNameBytes = 127;
 
 }  // namespace
 
-PluginVST3::PluginVST3(const PluginConfig& config, const InstanceContext&)
-    : PluginAPIBase(config, PluginApi::Vst3), PluginVST3ProcessorBase(config, this) {
+PluginVST3::PluginVST3(const PluginConfig& config, const InstanceContext& context)
+    : PluginAPIBase(config, PluginApi::Vst3, context), PluginVST3ProcessorBase(config, this) {
   parameterContainer = &parameters;
   LaunchServiceTimer();
 }
@@ -168,6 +168,19 @@ tresult PLUGIN_API PluginVST3::setupProcessing(Steinberg::Vst::ProcessSetup& set
 
 tresult PLUGIN_API PluginVST3::setProcessing(Steinberg::TBool state) {
   if (!state) ResetAudioState();
+  return kResultOk;
+}
+
+tresult PLUGIN_API PluginVST3::process(Steinberg::Vst::ProcessData& data) {
+  ReadProcessContext(data.processContext);
+  isOffline = processSetup.processMode == Steinberg::Vst::kOffline;
+  HostAudioBlock block;
+  if (!DescribeHostBlock(data, audioInputs, audioOutputs, block)) return kResultOk;
+  audioStep.Process(block, [&](HostEvents& events) {
+    ReadParameterChanges(data.inputParameterChanges, events);
+    if (receivesMidi) ReadInputEvents(data.inputEvents, events);
+  });
+  if (sendsMidi) WriteOutputEvents(data.outputEvents, block.frames);
   return kResultOk;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/audio_step.h"
 #include "framework/instance_context.h"
 #include "framework/plugin_api_base.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
@@ -62,6 +63,9 @@ class PluginVST3 : public PluginAPIBase,
   // not positive and finite, and block sizes outside 1..kMaxBlockFrames.
   Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
   Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+  // Transport, then the shared audio step with the host's parameter changes
+  // and events, then the output events. Always kResultOk.
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
 
   // IEditController. A value that is not finite, or an id without a
   // parameter, is refused.
@@ -104,6 +108,7 @@ class PluginVST3 : public PluginAPIBase,
   // The last view createView made, while the host keeps it; the view clears
   // the link when it goes.
   PluginVST3View<PluginVST3>* currentView = nullptr;
+  AudioStep audioStep{*this, *this, kVst3AudioStep};
 
   OBJ_METHODS(PluginVST3, SingleComponentEffect)
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;

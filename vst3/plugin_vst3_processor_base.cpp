@@ -41,6 +41,9 @@ PluginVST3ProcessorBase::PluginVST3ProcessorBase(const PluginConfig& config, Plu
     latencyLine = std::make_unique<LatencyLine>(latencyFrames, InputSlotCount(), OutputSlotCount());
   }
   AdoptBlockSize(512);
+  hostInputs_.resize(static_cast<std::size_t>(MostBuses(BusDirection::Input)));
+  // One more for a MIDI effect's dummy output.
+  hostOutputs_.resize(static_cast<std::size_t>(MostBuses(BusDirection::Output)) + 1);
 }
 
 PluginVST3ProcessorBase::~PluginVST3ProcessorBase() = default;
@@ -130,7 +133,7 @@ void PluginVST3ProcessorBase::ReadProcessContext(const Steinberg::Vst::ProcessCo
   transport.isLooping = (processContext.state & ProcessContext::kCycleActive) != 0;
 }
 
-void PluginVST3ProcessorBase::ReadParameterChanges(Steinberg::Vst::IParameterChanges* changes) {
+void PluginVST3ProcessorBase::ReadParameterChanges(Steinberg::Vst::IParameterChanges* changes, HostEvents& events) {
   if (changes == nullptr) return;
   const int32 queueCount = changes->getParameterCount();
   for (int32 q = 0; q < queueCount; ++q) {
@@ -145,17 +148,15 @@ void PluginVST3ProcessorBase::ReadParameterChanges(Steinberg::Vst::IParameterCha
     if (id == kVST3BypassParamId) {
       isBypassed = value > 0.5;
     } else if (id < kVST3BypassParamId) {
-      IParam* param = plugin->GetParam(static_cast<int>(id));
-      if (param == nullptr) continue;
-      param->Store(param->Denormalize(value));
-      plugin->OnParamChange(static_cast<int>(id), ChangeOrigin::Host, sampleOffset);
+      events.ParamValue(static_cast<int>(id), value, true, sampleOffset);
     } else if (id >= kVST3MidiCCParamBase) {
-      ReadMidiParameter(id, sampleOffset, value);
+      ReadMidiParameter(id, sampleOffset, value, events);
     }
   }
 }
 
-void PluginVST3ProcessorBase::ReadMidiParameter(std::uint32_t id, int sampleOffset, double value) {
+void PluginVST3ProcessorBase::ReadMidiParameter(std::uint32_t id, int sampleOffset, double value,
+                                                HostEvents& events) {
   const std::uint32_t k = (id - kVST3MidiCCParamBase) % kVST3MidiParamsPerChannel;
   const std::uint32_t channel = (id - kVST3MidiCCParamBase) / kVST3MidiParamsPerChannel;
   if (channel > 15) return;
@@ -165,21 +166,20 @@ void PluginVST3ProcessorBase::ReadMidiParameter(std::uint32_t id, int sampleOffs
     message.status = static_cast<std::uint8_t>(0xD0 | channel);
     message.data1 = DataByteFromUnit(value);
   } else if (k == kVST3MidiPitchBendIndex) {
-    const int bend = std::clamp(8192 + static_cast<int>(std::trunc(8192.0 * std::clamp(2.0 * value - 1.0, -1.0, 1.0))),
-                                0, 16383);
+    const double bend = 8192.0 + std::trunc(8192.0 * (2.0 * std::clamp(value, 0.0, 1.0) - 1.0));
+    const int clamped = static_cast<int>(std::min(bend, 16383.0));
     message.status = static_cast<std::uint8_t>(0xE0 | channel);
-    message.data1 = static_cast<std::uint8_t>(bend & 0x7F);
-    message.data2 = static_cast<std::uint8_t>(bend >> 7);
+    message.data1 = static_cast<std::uint8_t>(clamped & 0x7F);
+    message.data2 = static_cast<std::uint8_t>(clamped >> 7);
   } else {
     message.status = static_cast<std::uint8_t>(0xB0 | channel);
     message.data1 = static_cast<std::uint8_t>(k);
     message.data2 = DataByteFromUnit(value);
   }
-  plugin->midiRingToView.Push(message);
-  ConsumeMidi(message);
+  events.Midi(message);
 }
 
-void PluginVST3ProcessorBase::ReadInputEvents(Steinberg::Vst::IEventList* events) {
+void PluginVST3ProcessorBase::ReadInputEvents(Steinberg::Vst::IEventList* events, HostEvents& hostEvents) {
   const int32 eventCount = events != nullptr ? events->getEventCount() : 0;
   for (int32 i = 0; i < eventCount; ++i) {
     Event event{};
@@ -206,17 +206,59 @@ void PluginVST3ProcessorBase::ReadInputEvents(Steinberg::Vst::IEventList* events
         break;
       case Event::kDataEvent:
         if (event.data.bytes != nullptr && event.data.size <= static_cast<Steinberg::uint32>(INT32_MAX)) {
-          ConsumeSysEx(SysExMessage{event.sampleOffset, static_cast<std::int32_t>(event.data.size), event.data.bytes});
+          hostEvents.SysEx(
+              SysExMessage{event.sampleOffset, static_cast<std::int32_t>(event.data.size), event.data.bytes});
         }
         continue;
       default:
         continue;
     }
-    ConsumeMidi(message);
-    plugin->midiRingToView.Push(message);
+    hostEvents.Midi(message);
   }
-  MidiMessage fromView;
-  while (plugin->midiRingFromView.Pop(fromView)) ConsumeMidi(fromView);
+}
+
+bool PluginVST3ProcessorBase::DescribeHostBlock(const Steinberg::Vst::ProcessData& data,
+                                                const Steinberg::Vst::BusList& audioInputs,
+                                                const Steinberg::Vst::BusList& audioOutputs, HostAudioBlock& block) {
+  const bool is64 = data.symbolicSampleSize == Steinberg::Vst::kSample64;
+  if (!is64 && data.symbolicSampleSize != Steinberg::Vst::kSample32) return false;
+  const auto describe = [is64](const Steinberg::Vst::AudioBusBuffers& buffers, int firstSlot, bool active) {
+    HostBus bus;
+    bus.channelCount = std::max<int32>(buffers.numChannels, 0);
+    bus.channels32 = is64 ? nullptr : buffers.channelBuffers32;
+    bus.channels64 = is64 ? buffers.channelBuffers64 : nullptr;
+    bus.firstSlot = firstSlot;
+    bus.active = active;
+    return bus;
+  };
+  const auto wrapperBusActive = [](const Steinberg::Vst::BusList& buses, std::size_t i) {
+    return i < buses.size() && buses[i]->isActive();
+  };
+
+  int inputs = 0;
+  if (data.inputs != nullptr && data.numInputs > 0) {
+    inputs = std::min<int>(data.numInputs, static_cast<int>(hostInputs_.size()));
+    for (int i = 0; i < inputs; ++i) {
+      // Bus 0 always; a second bus is the side chain, bound while active;
+      // no further bus is bound.
+      const bool sideChain = i == 1 && sideChainStart > 0 && wrapperBusActive(audioInputs, 1);
+      hostInputs_[static_cast<std::size_t>(i)] = describe(data.inputs[i], i == 0 ? 0 : sideChainStart, i == 0 || sideChain);
+    }
+  }
+  int outputs = 0;
+  if (data.outputs != nullptr && data.numOutputs > 0) {
+    outputs = std::min<int>(data.numOutputs, static_cast<int>(hostOutputs_.size()));
+    int slot = 0;
+    for (int i = 0; i < outputs; ++i) {
+      hostOutputs_[static_cast<std::size_t>(i)] =
+          describe(data.outputs[i], slot, wrapperBusActive(audioOutputs, static_cast<std::size_t>(i)));
+      slot += hostOutputs_[static_cast<std::size_t>(i)].channelCount;
+    }
+  }
+  block = HostAudioBlock{std::max<int32>(data.numSamples, 0), is64 ? SampleSize::Float64 : SampleSize::Float32,
+                         hostInputs_.data(),                inputs,
+                         hostOutputs_.data(),               outputs};
+  return true;
 }
 
 void PluginVST3ProcessorBase::WriteOutputEvents(Steinberg::Vst::IEventList* events, int nFrames) {

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/midi_records.h"
 #include "core/plugin_config.h"
 #include "core/timed_event_queue.h"
+#include "framework/host_audio_block.h"
+#include "framework/host_events.h"
 #include "framework/plugin_api_base.h"
 #include "framework/plugin_processor.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -17,8 +20,9 @@
 namespace plugkit {
 
 // The audio half of the VST3 wrapper: the plug-in's channel layouts as VST3
-// buses, the host's bus-arrangement proposals, and the VST3 steps of one
-// process call (host parameter changes, input events, output events).
+// buses, the host's bus-arrangement proposals, and the VST3 steps around the
+// shared audio step of one process call (transport, the host's buses and
+// events in the framework's terms, output events).
 //
 // Threads: CreateBuses and ApplyBusArrangements run on the UI thread while
 // processing is off; the read and write steps run on the audio thread and
@@ -46,13 +50,19 @@ class PluginVST3ProcessorBase : public PluginProcessor {
   // from the kept one either way.
   void ReadProcessContext(const Steinberg::Vst::ProcessContext* context);
   // The last point of each changed queue: the bypass switch, a parameter
-  // (stored, then applied with origin Host), or a MIDI parameter turned into
-  // a MIDI message for the view ring and ConsumeMidi. Other ids and values
-  // that are not finite are ignored.
-  void ReadParameterChanges(Steinberg::Vst::IParameterChanges* changes);
-  // The host's notes, poly pressure and SysEx, then the view's MIDI. Events
-  // with a channel, pitch or size out of range are skipped.
-  void ReadInputEvents(Steinberg::Vst::IEventList* events);
+  // value, or a MIDI parameter as a MIDI message. Other ids and values that
+  // are not finite are ignored.
+  void ReadParameterChanges(Steinberg::Vst::IParameterChanges* changes, HostEvents& events);
+  // The host's notes, poly pressure and SysEx. Events with a channel, pitch
+  // or size out of range are skipped.
+  void ReadInputEvents(Steinberg::Vst::IEventList* events, HostEvents& hostEvents);
+  // The block in the shared audio step's terms: input bus 0 from slot 0 and
+  // an active side chain from sideChainStart; output buses one after the
+  // other, each bound only while the host keeps the wrapper's bus active.
+  // Null or negative counts and missing buffers leave work buffers in
+  // place. False when the block's sample size is neither 32 nor 64 bits.
+  bool DescribeHostBlock(const Steinberg::Vst::ProcessData& data, const Steinberg::Vst::BusList& audioInputs,
+                         const Steinberg::Vst::BusList& audioOutputs, HostAudioBlock& block);
   // Every queued MIDI message, then the view's SysEx, as host events.
   void WriteOutputEvents(Steinberg::Vst::IEventList* events, int nFrames);
 
@@ -64,15 +74,17 @@ class PluginVST3ProcessorBase : public PluginProcessor {
   PluginAPIBase* const plugin;
   Steinberg::Vst::ProcessContext processContext{};
   TimedEventQueue<MidiMessage> midiOutQueue{kMidiOutQueueEntries};
-  bool sidechainActive = false;
 
  private:
   void AddAudioBuses(Steinberg::Vst::SingleComponentEffect& busOwner, BusDirection direction,
                      const IoLayout& layout);
-  void ReadMidiParameter(std::uint32_t id, int sampleOffset, double value);
+  void ReadMidiParameter(std::uint32_t id, int sampleOffset, double value, HostEvents& events);
 
   // As many as the view's SysEx ring can hold at once.
   std::array<SysExCopy, 4> sysexOutScratch_{};
+  // Sized at construction for the most buses a layout has.
+  std::vector<HostBus> hostInputs_;
+  std::vector<HostBus> hostOutputs_;
 };
 
 }  // namespace plugkit

@@ -74,7 +74,8 @@ plugkit::PluginConfig Vst3TestPlugin::Config(plugkit::PluginKind kind, const cha
   return config;
 }
 
-Vst3TestPlugin::Vst3TestPlugin(const plugkit::PluginConfig& config) : PluginVST3(config, plugkit::InstanceContext{}) {
+Vst3TestPlugin::Vst3TestPlugin(const plugkit::PluginConfig& config, const plugkit::InstanceContext& context)
+    : PluginVST3(config, context) {
   params[0]->DefineNumber("Gain", 50, 0, 100, 0.1, "%", 0, "Amp");
   params[1]->DefineNumber("Freq", 440, 20, 20000, 0.1, "Hz", 0, "Amp", plugkit::IParam::ShapeExp());
   params[2]->DefineChoice("Shape", 0, 3, "", 0, "Osc", {"Sine", "Saw", "Square"});

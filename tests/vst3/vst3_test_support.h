@@ -51,7 +51,8 @@ class Vst3TestPlugin final : public plugkit::PluginVST3 {
   static plugkit::PluginConfig Config(plugkit::PluginKind kind, const char* ioLayouts, bool receivesMidi,
                                       bool sendsMidi);
 
-  explicit Vst3TestPlugin(const plugkit::PluginConfig& config);
+  explicit Vst3TestPlugin(const plugkit::PluginConfig& config,
+                          const plugkit::InstanceContext& context = plugkit::InstanceContext{});
 
   // Copies inputs to outputs and adds the frame count to renderedFrames.
   void RenderAudioBlock(double** inputs, double** outputs, int nFrames) override;

@@ -54,9 +54,15 @@ class EditorView : public ::testing::Test {
            std::to_string(rect.getHeight());
   }
 
-  testsupport::RecordingHostInstaller hosts;
-  IPtr<Vst3TestPlugin> plugin = Steinberg::owned(
-      new Vst3TestPlugin(Vst3TestPlugin::Config(plugkit::PluginKind::Instrument, "0-2", true, false)));
+  static plugkit::InstanceContext WithHosts(testsupport::RecordingHostFactory& hosts) {
+    plugkit::InstanceContext context;
+    context.webViewHostFactory = hosts.Factory();
+    return context;
+  }
+
+  testsupport::RecordingHostFactory hosts;
+  IPtr<Vst3TestPlugin> plugin = Steinberg::owned(new Vst3TestPlugin(
+      Vst3TestPlugin::Config(plugkit::PluginKind::Instrument, "0-2", true, false), WithHosts(hosts)));
   IPtr<Steinberg::IPlugView> view = Steinberg::owned(plugin->createView("editor"));
 };
 
