@@ -1,5 +1,6 @@
 #include "synth/chord_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -40,38 +41,60 @@ void ChordEngine::RefreshSettingsCache(const Settings& settings) {
   }
 }
 
-void ChordEngine::RenderFrame(double& left, double& right) {
+void ChordEngine::RenderFrame(double& left, double& right) { RenderBlock(&left, &right, 1); }
+
+void ChordEngine::RenderBlock(double* left, double* right, int frames) {
   const Settings settings = ReadSettings();
-  const double rootHz = settings.rootHz;
-  lfoPhase = lfoPhase + settings.lfoRate / sampleRate;
-  if (lfoPhase >= 1.0) lfoPhase -= 1.0;
   RefreshSettingsCache(settings);
+  for (int done = 0; done < frames; done += kChunkFrames) {
+    RenderChunk(settings, left + done, right + done, std::min(kChunkFrames, frames - done));
+  }
+}
+
+// Only the filters depend on the frame before; the LFO, the wobble and the
+// voices depend on no sound, so their costly functions run once per chunk
+// over all its frames, and so does the output tanh.
+void ChordEngine::RenderChunk(const Settings& settings, double* left, double* right, int frames) {
+  double* bend = workspace_.bend;
+  double* filtered = workspace_.filtered;
+  const int n = frames;
 
   // Each note's wobble is 0.19 of a cycle later than the previous note's and
   // bends it by up to 15 cents.
-  double wobble[kChordToneCount];
-  for (int i = 0; i < kChordToneCount; ++i) wobble[i] = 2.0 * std::numbers::pi * (0.19 * i + lfoPhase);
-  VectorSin(wobble, wobble, kChordToneCount);
-  double bend[kChordToneCount];
-  for (int i = 0; i < kChordToneCount; ++i) bend[i] = 15.0 * wobble[i] / 1200.0;
-  VectorExp2(bend, bend, kChordToneCount);
-
-  double sumLeft = 0.0;
-  double sumRight = 0.0;
-  for (int i = 0; i < kChordToneCount; ++i) {
-    const double f = bend[i] * (noteRatio_[i] * rootHz);
-    sumLeft += voices[i].NextSample(f * detuneDown_);
-    sumRight += voices[4 + i].NextSample(f * detuneUp_);
+  const double lfoStep = settings.lfoRate / sampleRate;
+  for (int f = 0; f < n; ++f) {
+    lfoPhase = lfoPhase + lfoStep;
+    if (lfoPhase >= 1.0) lfoPhase -= 1.0;
+    for (int i = 0; i < kChordToneCount; ++i) bend[i * n + f] = 2.0 * std::numbers::pi * (0.19 * i + lfoPhase);
   }
-  const double sub = voices[kSubVoice].NextSample(0.5 * rootHz) * 0.6;
+  VectorSin(bend, bend, kChordToneCount * n);
+  for (int k = 0; k < kChordToneCount * n; ++k) bend[k] = 15.0 * bend[k] / 1200.0;
+  VectorExp2(bend, bend, kChordToneCount * n);
 
+  double noteHz[kChordToneCount];
+  for (int i = 0; i < kChordToneCount; ++i) noteHz[i] = noteRatio_[i] * settings.rootHz;
+  const double subHz = 0.5 * settings.rootHz;
   const LadderFilter::Tuning tuning = LadderFilter::Tuning::For(settings.cutoffHz, settings.resonance, sampleRate);
-  double sides[2] = {leftFilter.FeedbackInput(sumLeft * 0.25 + sub, tuning),
-                     rightFilter.FeedbackInput(sumRight * 0.25 + sub, tuning)};
-  VectorTanh(sides, sides, 2);
-  sides[0] = leftFilter.RunStages(sides[0], tuning);
-  sides[1] = rightFilter.RunStages(sides[1], tuning);
-  VectorTanh(sides, sides, 2);
-  left = sides[0] * settings.volume;
-  right = sides[1] * settings.volume;
+
+  for (int f = 0; f < n; ++f) {
+    double sumLeft = 0.0;
+    double sumRight = 0.0;
+    for (int i = 0; i < kChordToneCount; ++i) {
+      const double hz = bend[i * n + f] * noteHz[i];
+      sumLeft += voices[i].Step(hz * detuneDown_);
+      sumRight += voices[4 + i].Step(hz * detuneUp_);
+    }
+    const double sub = voices[kSubVoice].Step(subHz) * 0.6;
+    double sides[2] = {leftFilter.FeedbackInput(sumLeft * 0.25 + sub, tuning),
+                       rightFilter.FeedbackInput(sumRight * 0.25 + sub, tuning)};
+    VectorTanh(sides, sides, 2);
+    filtered[f] = leftFilter.RunStages(sides[0], tuning);
+    filtered[n + f] = rightFilter.RunStages(sides[1], tuning);
+  }
+
+  VectorTanh(filtered, filtered, 2 * n);
+  for (int f = 0; f < n; ++f) {
+    left[f] = filtered[f] * settings.volume;
+    right[f] = filtered[n + f] * settings.volume;
+  }
 }

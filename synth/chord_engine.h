@@ -19,9 +19,17 @@ class ChordEngine {
  public:
   static constexpr int kVoiceCount = 9;
   static constexpr int kSubVoice = 8;
+  // A block is rendered in chunks of this many frames: the wobble of all
+  // frames of a chunk first, then the voices and filters frame by frame,
+  // then the output saturation of the chunk.
+  static constexpr int kChunkFrames = 64;
 
   // One stereo frame. Audio thread only; allocates nothing.
   void RenderFrame(double& left, double& right);
+  // `frames` consecutive frames into left[0..frames) and right[0..frames),
+  // the same as as many RenderFrame calls, except that the settings are read
+  // once for the whole block. Audio thread only; allocates nothing.
+  void RenderBlock(double* left, double* right, int frames);
 
   // Sets the engine's rate together with the rate of all nine voices.
   void SetSampleRate(double rate);
@@ -50,6 +58,7 @@ class ChordEngine {
 
  private:
   void RefreshSettingsCache(const Settings& settings);
+  void RenderChunk(const Settings& settings, double* left, double* right, int frames);
 
   // NaN never equals a setting, so the first frame fills the cache.
   double cachedDetune_ = std::numeric_limits<double>::quiet_NaN();
@@ -58,4 +67,10 @@ class ChordEngine {
   double detuneDown_ = 1.0;
   double detuneUp_ = 1.0;
   double noteRatio_[4] = {};
+
+  // Working space of RenderChunk, meaningless between calls.
+  struct Workspace {
+    alignas(64) double bend[4 * kChunkFrames];  // note-major: note i's frames from i x frames on
+    alignas(64) double filtered[2 * kChunkFrames];  // the left side's frames, then the right's
+  } workspace_;
 };

@@ -1,13 +1,14 @@
 #include "synth/doubling_stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "synth/vector_math.h"
 
-double DoublingStage::ReadTap(const float* line, double delayFrames) const {
+double DoublingStage::ReadTap(const float* line, double delayFrames, int32_t framesAhead) const {
   if (!std::isfinite(delayFrames)) return 0.0;
-  double p = writeIndex - delayFrames;
+  double p = ((writeIndex + framesAhead) & (kLineLength - 1)) - delayFrames;
   // fmod is exact, so this equals adding the line length as often as needed,
   // in a bounded number of steps whatever the delay.
   if (p < 0.0 || p >= kLineLength) {
@@ -47,4 +48,53 @@ void DoublingStage::Process(double dryLeft, double dryRight, double sampleRate, 
   delayLeft[writeIndex] = static_cast<float>(fed[0]);
   delayRight[writeIndex] = static_cast<float>(fed[1]);
   writeIndex = (writeIndex + 1) & (kLineLength - 1);
+}
+
+// A tap reads frames written at least its delay before. When every delay of
+// the block is longer than the block (and shorter than the line less the
+// block), no tap reads a frame this block writes: all taps are read first,
+// all saturations computed in one call, then all writes made. Otherwise,
+// frame by frame.
+void DoublingStage::ProcessBlock(const double* dryLeft, const double* dryRight, int frames, double sampleRate,
+                                 double timeMs, double mix, double feedback, double* rawLeft, double* rawRight) {
+  double* swing = workspace_.swing;
+  double* fed = workspace_.fed;
+  const double lfoStep = 0.17 / sampleRate;
+  const double framesPerMs = sampleRate / 1000.0;
+  double phase = lfoPhase;
+  for (int f = 0; f < frames; ++f) {
+    phase = phase + lfoStep;
+    if (phase >= 1.0) phase -= 1.0;
+    const double a = 2.0 * std::numbers::pi * phase;
+    swing[2 * f] = a;
+    swing[2 * f + 1] = a + 2.0943951;
+  }
+  // The delays swing by 1.6 ms at most each side of their set times.
+  const double shortest = (std::min(timeMs, timeMs * 1.35) - 1.6) * framesPerMs;
+  const double longest = (std::max(timeMs, timeMs * 1.35) + 1.6) * framesPerMs;
+  if (!(shortest > frames + 1.0 && longest < kLineLength - frames - 1.0)) {
+    for (int f = 0; f < frames; ++f) {
+      Process(dryLeft[f], dryRight[f], sampleRate, timeMs, mix, feedback, rawLeft[f], rawRight[f]);
+    }
+    return;
+  }
+  lfoPhase = phase;
+  VectorSin(swing, swing, 2 * frames);
+  const double k = 1.0 / std::sqrt(mix * mix + 1.0);
+  for (int f = 0; f < frames; ++f) {
+    const double delayL = (timeMs + 1.6 * swing[2 * f]) * framesPerMs;
+    const double delayR = (timeMs * 1.35 + 1.6 * swing[2 * f + 1]) * framesPerMs;
+    const double tapL = ReadTap(delayLeft, delayL, f);
+    const double tapR = ReadTap(delayRight, delayR, f);
+    rawLeft[f] = (mix * tapL + dryLeft[f]) * k;
+    rawRight[f] = (mix * tapR + dryRight[f]) * k;
+    fed[2 * f] = tapL * feedback + dryLeft[f];
+    fed[2 * f + 1] = tapR * feedback + dryRight[f];
+  }
+  VectorTanh(fed, fed, 2 * frames);
+  for (int f = 0; f < frames; ++f) {
+    delayLeft[writeIndex] = static_cast<float>(fed[2 * f]);
+    delayRight[writeIndex] = static_cast<float>(fed[2 * f + 1]);
+    writeIndex = (writeIndex + 1) & (kLineLength - 1);
+  }
 }

@@ -13,13 +13,24 @@ class DoublingStage {
   // then writes the feedback into the lines. Allocates nothing.
   void Process(double dryLeft, double dryRight, double sampleRate, double timeMs, double mix,
                double feedback, double& rawLeft, double& rawRight);
+  // Process for `frames` consecutive frames (at most kMaxBlockFrames).
+  void ProcessBlock(const double* dryLeft, const double* dryRight, int frames, double sampleRate, double timeMs,
+                    double mix, double feedback, double* rawLeft, double* rawRight);
+  static constexpr int kMaxBlockFrames = 64;
 
-  // The line read delayFrames behind writeIndex, interpolated linearly.
-  // A delay that is not finite reads 0.
-  double ReadTap(const float* line, double delayFrames) const;
+  // The line read delayFrames behind writeIndex + framesAhead (wrapped),
+  // interpolated linearly. A delay that is not finite reads 0.
+  double ReadTap(const float* line, double delayFrames, int32_t framesAhead = 0) const;
 
   float delayLeft[kLineLength] = {};
   float delayRight[kLineLength] = {};
   int32_t writeIndex = 0;  // 0..65535, shared by both lines
   double lfoPhase = 0.0;  // 0..1
+
+ private:
+  // Working space of ProcessBlock, meaningless between calls.
+  struct Workspace {
+    alignas(64) double swing[2 * kMaxBlockFrames];  // left and right of each frame in turn
+    alignas(64) double fed[2 * kMaxBlockFrames];
+  } workspace_;
 };

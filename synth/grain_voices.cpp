@@ -314,3 +314,8 @@ int GrainVoices::RenderFrame(const float* data, int32_t length, double& sumLeft,
   }
   return SideBySideBaseline(*this, data, length, sumLeft, sumRight);
 }
+
+void GrainVoices::RenderFrames(const float* data, int32_t length, int frames, double* sumLeft, double* sumRight,
+                               int* sounding) {
+  for (int f = 0; f < frames; ++f) sounding[f] = RenderFrame(data, length, sumLeft[f], sumRight[f]);
+}

@@ -31,6 +31,10 @@ class GrainVoices {
   // into sum i mod 8, in index order), then the partial sums pairwise, so
   // every processor adds in the same order. Allocates nothing.
   int RenderFrame(const float* data, int32_t length, double& sumLeft, double& sumRight);
+  // RenderFrame for `frames` consecutive frames (0 or more): frame f's sums
+  // into sumLeft[f] and sumRight[f], its count of voices into sounding[f].
+  void RenderFrames(const float* data, int32_t length, int frames, double* sumLeft, double* sumRight,
+                    int* sounding);
 
   uint64_t active = 0;  // bit i: voice i sounds
   alignas(64) double phase[kCount];
