@@ -11,6 +11,17 @@ class BlepSawOscillator final : public IOscillator<double> {
   // NextSample itself, defined here so that a loop over many frames compiles
   // it in place instead of calling it.
   inline double Step(double frequencyHz);
+  // The second half of a step, once phaseInc is known: moves `phase` on by
+  // it and returns the corrected sample.
+  static inline double Advance(double& phase, double phaseInc);
+  // 1 / sampleRate, as Step multiplies by it.
+  double Inverse() {
+    if (sampleRate != inverseOf_) {
+      inverseOf_ = sampleRate;
+      inverse_ = 1.0 / sampleRate;
+    }
+    return inverse_;
+  }
 
   double phase = 0.0;  // 0 <= phase < 1
   double phaseInc = 220.0 / 44100.0;  // step of the last call
@@ -24,11 +35,11 @@ class BlepSawOscillator final : public IOscillator<double> {
 
 inline double BlepSawOscillator::Step(double frequencyHz) {
   // Recomputed every call, so a new frequency takes effect without a jump.
-  if (sampleRate != inverseOf_) {
-    inverseOf_ = sampleRate;
-    inverse_ = 1.0 / sampleRate;
-  }
-  phaseInc = inverse_ * frequencyHz;
+  phaseInc = Inverse() * frequencyHz;
+  return Advance(phase, phaseInc);
+}
+
+inline double BlepSawOscillator::Advance(double& phase, double phaseInc) {
   phase = phase + phaseInc;
   if (phase >= 1.0) phase -= 1.0;
 

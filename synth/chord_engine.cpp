@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "synth/chord_intervals.h"
+#include "synth/tanh_pair.h"
 #include "synth/vector_math.h"
 
 void ChordEngine::SetSampleRate(double rate) {
@@ -51,6 +52,89 @@ void ChordEngine::RenderBlock(double* left, double* right, int frames) {
   }
 }
 
+namespace {
+
+constexpr int kSawLanes = 8;  // voices 0-7: the left and right voices of the four notes
+
+// What the frame loop of a chunk reads and writes, copied out of the engine
+// for the chunk.
+struct ChunkState {
+  double phase[ChordEngine::kVoiceCount];
+  double inverse[ChordEngine::kVoiceCount];  // 1 / the voice's rate
+  double phaseInc[ChordEngine::kVoiceCount];
+  LadderFilter left;
+  LadderFilter right;
+};
+
+struct ChunkInputs {
+  const double* bend;  // note-major, `frames` per note
+  const double* noteHz;
+  double detuneDown, detuneUp, subHz;
+  LadderFilter::Tuning tuning;
+  int frames;
+};
+
+// Saturates both filters' inputs with TanhPairFma, compiled into the loop,
+// at the vector levels (kInPlace); with <cmath>, exactly as the formulas, at
+// the scalar level.
+template <bool kInPlace>
+__attribute__((always_inline)) inline TanhPair Saturate(double a, double b) {
+  if constexpr (kInPlace) {
+    const __m128d out = TanhPairFma(_mm_set_pd(b, a));
+    return TanhPair{_mm_cvtsd_f64(out), _mm_cvtsd_f64(_mm_unpackhi_pd(out, out))};
+  } else {
+    return TanhPair{std::tanh(a), std::tanh(b)};
+  }
+}
+
+template <bool kInPlace>
+__attribute__((always_inline)) inline void FrameLoopBody(ChunkState& state, const ChunkInputs& in,
+                                                         double* filtered) {
+  // A copy that nothing else can reach, hence kept in registers.
+  ChunkState s = state;
+  const int n = in.frames;
+  for (int f = 0; f < n; ++f) {
+    double hz[kSawLanes];
+    for (int i = 0; i < kChordToneCount; ++i) {
+      const double note = in.bend[i * n + f] * in.noteHz[i];
+      hz[i] = note * in.detuneDown;
+      hz[4 + i] = note * in.detuneUp;
+    }
+    double sumLeft = 0.0;
+    double sumRight = 0.0;
+    for (int i = 0; i < kChordToneCount; ++i) {
+      s.phaseInc[i] = s.inverse[i] * hz[i];
+      sumLeft += BlepSawOscillator::Advance(s.phase[i], s.phaseInc[i]);
+      s.phaseInc[4 + i] = s.inverse[4 + i] * hz[4 + i];
+      sumRight += BlepSawOscillator::Advance(s.phase[4 + i], s.phaseInc[4 + i]);
+    }
+    const int sub = ChordEngine::kSubVoice;
+    s.phaseInc[sub] = s.inverse[sub] * in.subHz;
+    const double subSample = BlepSawOscillator::Advance(s.phase[sub], s.phaseInc[sub]) * 0.6;
+    const TanhPair saturated = Saturate<kInPlace>(s.left.FeedbackInput(sumLeft * 0.25 + subSample, in.tuning),
+                                                  s.right.FeedbackInput(sumRight * 0.25 + subSample, in.tuning));
+    filtered[f] = s.left.RunStages(saturated.first, in.tuning);
+    filtered[n + f] = s.right.RunStages(saturated.second, in.tuning);
+  }
+  state = s;
+}
+
+__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))) void FrameLoopAvx512(ChunkState& s,
+                                                                                  const ChunkInputs& in,
+                                                                                  double* filtered) {
+  FrameLoopBody<true>(s, in, filtered);
+}
+
+__attribute__((target("avx2,fma"))) void FrameLoopAvx2(ChunkState& s, const ChunkInputs& in, double* filtered) {
+  FrameLoopBody<true>(s, in, filtered);
+}
+
+void FrameLoopBaseline(ChunkState& s, const ChunkInputs& in, double* filtered) {
+  FrameLoopBody<false>(s, in, filtered);
+}
+
+}  // namespace
+
 // Only the filters depend on the frame before; the LFO, the wobble and the
 // voices depend on no sound, so their costly functions run once per chunk
 // over all its frames, and so does the output tanh.
@@ -62,35 +146,45 @@ void ChordEngine::RenderChunk(const Settings& settings, double* left, double* ri
   // Each note's wobble is 0.19 of a cycle later than the previous note's and
   // bends it by up to 15 cents.
   const double lfoStep = settings.lfoRate / sampleRate;
+  double phase = lfoPhase;
   for (int f = 0; f < n; ++f) {
-    lfoPhase = lfoPhase + lfoStep;
-    if (lfoPhase >= 1.0) lfoPhase -= 1.0;
-    for (int i = 0; i < kChordToneCount; ++i) bend[i * n + f] = 2.0 * std::numbers::pi * (0.19 * i + lfoPhase);
+    phase = phase + lfoStep;
+    if (phase >= 1.0) phase -= 1.0;
+    for (int i = 0; i < kChordToneCount; ++i) bend[i * n + f] = 2.0 * std::numbers::pi * (0.19 * i + phase);
   }
+  lfoPhase = phase;
   VectorSin(bend, bend, kChordToneCount * n);
   for (int k = 0; k < kChordToneCount * n; ++k) bend[k] = 15.0 * bend[k] / 1200.0;
   VectorExp2(bend, bend, kChordToneCount * n);
 
   double noteHz[kChordToneCount];
   for (int i = 0; i < kChordToneCount; ++i) noteHz[i] = noteRatio_[i] * settings.rootHz;
-  const double subHz = 0.5 * settings.rootHz;
-  const LadderFilter::Tuning tuning = LadderFilter::Tuning::For(settings.cutoffHz, settings.resonance, sampleRate);
-
-  for (int f = 0; f < n; ++f) {
-    double sumLeft = 0.0;
-    double sumRight = 0.0;
-    for (int i = 0; i < kChordToneCount; ++i) {
-      const double hz = bend[i * n + f] * noteHz[i];
-      sumLeft += voices[i].Step(hz * detuneDown_);
-      sumRight += voices[4 + i].Step(hz * detuneUp_);
-    }
-    const double sub = voices[kSubVoice].Step(subHz) * 0.6;
-    double sides[2] = {leftFilter.FeedbackInput(sumLeft * 0.25 + sub, tuning),
-                       rightFilter.FeedbackInput(sumRight * 0.25 + sub, tuning)};
-    VectorTanh(sides, sides, 2);
-    filtered[f] = leftFilter.RunStages(sides[0], tuning);
-    filtered[n + f] = rightFilter.RunStages(sides[1], tuning);
+  const ChunkInputs inputs{bend,        noteHz, detuneDown_, detuneUp_, 0.5 * settings.rootHz,
+                           LadderFilter::Tuning::For(settings.cutoffHz, settings.resonance, sampleRate), n};
+  ChunkState state;
+  for (int v = 0; v < kVoiceCount; ++v) {
+    state.phase[v] = voices[v].phase;
+    state.inverse[v] = voices[v].Inverse();
   }
+  state.left = leftFilter;
+  state.right = rightFilter;
+  switch (ActiveVectorMathLevel()) {
+    case VectorMathLevel::kAvx512:
+      FrameLoopAvx512(state, inputs, filtered);
+      break;
+    case VectorMathLevel::kAvx2:
+      FrameLoopAvx2(state, inputs, filtered);
+      break;
+    case VectorMathLevel::kScalar:
+      FrameLoopBaseline(state, inputs, filtered);
+      break;
+  }
+  for (int v = 0; v < kVoiceCount; ++v) {
+    voices[v].phase = state.phase[v];
+    voices[v].phaseInc = state.phaseInc[v];
+  }
+  leftFilter = state.left;
+  rightFilter = state.right;
 
   VectorTanh(filtered, filtered, 2 * n);
   for (int f = 0; f < n; ++f) {

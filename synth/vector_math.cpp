@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "synth/tanh_pair.h"
+
 #define AVX2_TARGET __attribute__((target("avx2,fma")))
 #define AVX512_TARGET __attribute__((target("avx512f,avx2,fma")))
 
@@ -91,6 +93,20 @@ void VectorCos(const double* x, double* y, int count) { Active().cos(x, y, count
 void VectorSin(const double* x, double* y, int count) { Active().sin(x, y, count); }
 void VectorTanh(const double* x, double* y, int count) { Active().tanh(x, y, count); }
 void VectorExp2(const double* x, double* y, int count) { Active().exp2(x, y, count); }
+
+namespace {
+
+AVX2_TARGET TanhPair TanhPairAtVectorLevels(double first, double second) {
+  const __m128d out = TanhPairFma(_mm_set_pd(second, first));
+  return TanhPair{_mm_cvtsd_f64(out), _mm_cvtsd_f64(_mm_unpackhi_pd(out, out))};
+}
+
+}  // namespace
+
+TanhPair VectorTanhPair(double first, double second) {
+  if (ActiveVectorMathLevel() == VectorMathLevel::kScalar) return TanhPair{std::tanh(first), std::tanh(second)};
+  return TanhPairAtVectorLevels(first, second);
+}
 
 VectorMathLevel BestVectorMathLevel() {
   __builtin_cpu_init();

@@ -15,6 +15,15 @@ void VectorSin(const double* x, double* y, int count);
 void VectorTanh(const double* x, double* y, int count);
 void VectorExp2(const double* x, double* y, int count);
 
+// tanh of two values that a serial chain needs at once (the two ladder
+// filters of a frame): at the vector levels TanhPairFma (synth/tanh_pair.h),
+// within 3 ulp but not the very values of VectorTanh; at the scalar level
+// <cmath>'s tanh.
+struct TanhPair {
+  double first, second;
+};
+TanhPair VectorTanhPair(double first, double second);
+
 // The most capable level this processor runs.
 VectorMathLevel BestVectorMathLevel();
 VectorMathLevel ActiveVectorMathLevel();
