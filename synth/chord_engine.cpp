@@ -155,13 +155,13 @@ void ChordEngine::RenderChunk(const Settings& settings, double* left, double* ri
   lfoPhase = phase;
   VectorSin(bend, bend, kChordToneCount * n);
   for (int k = 0; k < kChordToneCount * n; ++k) bend[k] = 15.0 * bend[k] / 1200.0;
-  VectorExp2(bend, bend, kChordToneCount * n);
+  VectorExp2NearZero(bend, bend, kChordToneCount * n);
 
   double noteHz[kChordToneCount];
   for (int i = 0; i < kChordToneCount; ++i) noteHz[i] = noteRatio_[i] * settings.rootHz;
   const ChunkInputs inputs{bend,        noteHz, detuneDown_, detuneUp_, 0.5 * settings.rootHz,
                            LadderFilter::Tuning::For(settings.cutoffHz, settings.resonance, sampleRate), n};
-  ChunkState state;
+  ChunkState state{};
   for (int v = 0; v < kVoiceCount; ++v) {
     state.phase[v] = voices[v].phase;
     state.inverse[v] = voices[v].Inverse();

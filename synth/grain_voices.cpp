@@ -315,7 +315,53 @@ int GrainVoices::RenderFrame(const float* data, int32_t length, double& sumLeft,
   return SideBySideBaseline(*this, data, length, sumLeft, sumRight);
 }
 
+// While few voices sound, a run of frames is one pass that gathers every
+// sounding voice's sample and envelope argument frame by frame (and steps
+// its phase), one call for all the cosines, and one pass that adds them up
+// exactly as OneByOne does. No voice starts during a run, so once the count
+// is below kSideBySideFrom it stays there.
 void GrainVoices::RenderFrames(const float* data, int32_t length, int frames, double* sumLeft, double* sumRight,
                                int* sounding) {
-  for (int f = 0; f < frames; ++f) sounding[f] = RenderFrame(data, length, sumLeft[f], sumRight[f]);
+  int f = 0;
+  for (; f < frames && Sounding() >= kSideBySideFrom; ++f) {
+    sounding[f] = RenderFrame(data, length, sumLeft[f], sumRight[f]);
+  }
+  const bool hasSample = data != nullptr && length > 0;
+  RunWorkspace& w = run;
+  while (f < frames) {
+    const int runFrames = std::min(kRunFrames, frames - f);
+    int entries = 0;
+    for (int k = 0; k < runFrames; ++k) {
+      for (uint64_t bits = active; bits != 0; bits &= bits - 1) {
+        const int i = std::countr_zero(bits);
+        w.voice[entries] = static_cast<uint8_t>(i);
+        w.sample[entries] = hasSample ? SampleAt(data, length, span[i], phase[i], startPos[i]) : 0.0;
+        bool up = false;
+        w.argument[entries] = EnvelopeArgument(phase[i], peak[i], up);
+        w.rising[entries] = up;
+        ++entries;
+        phase[i] = phase[i] + phaseInc[i];
+        if (phase[i] >= 1.0) active &= ~(uint64_t{1} << i);
+      }
+      w.frameEnd[k] = entries;
+    }
+    VectorCos(w.argument, w.argument, entries);
+    int entry = 0;
+    for (int k = 0; k < runFrames; ++k) {
+      double partialLeft[kLanes] = {};
+      double partialRight[kLanes] = {};
+      sounding[f + k] = w.frameEnd[k] - entry;
+      for (; entry < w.frameEnd[k]; ++entry) {
+        const int i = w.voice[entry];
+        const double c = w.argument[entry];
+        const double e = w.rising[entry] ? 1.0 - c : 1.0 + c;
+        const double contribution = e * 0.5 * w.sample[entry];
+        partialLeft[i % kLanes] += contribution * gainLeft[i];
+        partialRight[i % kLanes] += contribution * gainRight[i];
+      }
+      sumLeft[f + k] = Combine(partialLeft);
+      sumRight[f + k] = Combine(partialRight);
+    }
+    f += runFrames;
+  }
 }
