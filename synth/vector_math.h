@@ -18,10 +18,10 @@ void VectorExp2(const double* x, double* y, int count);
 // 2^x for |x| <= 1/64 (the chord's pitch wobble), where an error of a few
 // ulp would not stay small: it repeats frame after frame for a slowly moving
 // argument, and an oscillator's phase adds it up. At the vector levels a
-// compensated evaluation, correctly rounded but for about one value in 10^5,
-// so it gives <cmath>'s value but where that one is itself off by its
-// half-ulp margin; at the scalar level <cmath>'s exp2. Outside that range,
-// VectorExp2.
+// compensated evaluation, correctly rounded but for about one value in 10^5:
+// it gives <cmath>'s value but for about one in a thousand, where glibc's
+// own result is off by its margin over half an ulp. At the scalar level
+// <cmath>'s exp2. Outside that range, VectorExp2.
 void VectorExp2NearZero(const double* x, double* y, int count);
 
 // tanh of two values that a serial chain needs at once (the two ladder
