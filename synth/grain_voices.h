@@ -48,6 +48,10 @@ class GrainVoices {
   alignas(64) double peak[kCount];
   alignas(64) double startPos[kCount];
   alignas(64) double span[kCount];
+  // pi / peak and pi / (1 - peak), kept by Set: the vector levels multiply
+  // by them where the formulas divide (within an ulp of the quotient).
+  alignas(64) double riseScale[kCount];
+  alignas(64) double fallScale[kCount];
 
 
   // Working space of RenderFrame, meaningless between calls; a member so
