@@ -19,9 +19,8 @@ class ChordEngine {
  public:
   static constexpr int kVoiceCount = 9;
   static constexpr int kSubVoice = 8;
-  // A block is rendered in chunks of this many frames: the wobble of all
-  // frames of a chunk first, then the voices and filters frame by frame,
-  // then the output saturation of the chunk.
+  // A block is rendered in chunks of this many frames: the wobble sines of
+  // all frames of a chunk first, then the rest frame by frame.
   static constexpr int kChunkFrames = 64;
 
   // One stereo frame. Audio thread only; allocates nothing.
@@ -70,7 +69,6 @@ class ChordEngine {
 
   // Working space of RenderChunk, meaningless between calls.
   struct Workspace {
-    alignas(64) double bend[4 * kChunkFrames];  // note-major: note i's frames from i x frames on
-    alignas(64) double filtered[2 * kChunkFrames];  // the left side's frames, then the right's
+    alignas(64) double wobble[4 * kChunkFrames];  // frame-major: the four notes of each frame in turn
   } workspace_;
 };
