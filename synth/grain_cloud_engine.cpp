@@ -7,6 +7,21 @@
 #include "synth/clamp_or_midpoint.h"
 #include "synth/sample_slots.h"
 
+namespace {
+
+// 1 / sqrt(max(n, 1)) for every count of sounding voices, computed once
+// when the program starts, as each frame would compute it.
+struct LevelTable {
+  LevelTable() {
+    for (int n = 0; n <= GrainCloudEngine::kGrainCount; ++n) level[n] = 1.0 / std::sqrt(std::max(n, 1));
+  }
+  double operator[](int n) const { return level[n]; }
+  double level[GrainCloudEngine::kGrainCount + 1];
+};
+const LevelTable kLevelOfCount;
+
+}  // namespace
+
 double GrainCloudEngine::NextUniform() {
   uint32_t x = rngState;
   x ^= x << 13;
@@ -97,33 +112,39 @@ void GrainCloudEngine::RenderChunk(const Settings& settings, double* outLeft, do
   double* dryRight = workspace_.dryRight;
   int* sounding = workspace_.sounding;
 
+  // The playhead and the countdown in locals, written back where SpawnGrain
+  // reads them, so that each frame's step need not wait on a store.
+  double head = playhead;
+  double countdown = spawnCountdown;
   int runFrom = 0;
   for (int f = 0; f < frames; ++f) {
     if (len > 0) {
-      playhead = playhead + step;
+      head = head + step;
       // One length back per frame; a step as long as the sample or longer
       // would leave it outside for good, so it wraps by the exact remainder
       // (fmod is exact). A playhead left beyond a newly loaded shorter
       // sample still comes back one length per frame.
-      if (playhead >= len) playhead = step >= len ? std::fmod(playhead, static_cast<double>(len)) : playhead - len;
-      if (!(playhead >= 0.0)) playhead = 0.0;
+      if (head >= len) head = step >= len ? std::fmod(head, static_cast<double>(len)) : head - len;
+      if (!(head >= 0.0)) head = 0.0;
     }
-    spawnCountdown = spawnCountdown - 1.0;
-    if (spawnCountdown <= 0.0) {
+    countdown = countdown - 1.0;
+    if (countdown <= 0.0) {
       // The voices up to here sound before the start changes them; a grain
       // started now sounds from this frame on.
       grains.RenderFrames(sample.data, len, f - runFrom, dryLeft + runFrom, dryRight + runFrom, sounding + runFrom);
       runFrom = f;
+      playhead = head;
       SpawnGrain(settings, sample);
       const double u = NextUniform();
-      spawnCountdown =
-          std::max((2.0 * u - 1.0) * settings.densitySpread + 1.0, 0.05) * (sampleRate / settings.density);
+      countdown = std::max((2.0 * u - 1.0) * settings.densitySpread + 1.0, 0.05) * (sampleRate / settings.density);
     }
   }
+  playhead = head;
+  spawnCountdown = countdown;
   grains.RenderFrames(sample.data, len, frames - runFrom, dryLeft + runFrom, dryRight + runFrom, sounding + runFrom);
 
   for (int f = 0; f < frames; ++f) {
-    const double level = 1.0 / std::sqrt(std::max(sounding[f], 1));
+    const double level = kLevelOfCount[sounding[f]];
     dryLeft[f] = dryLeft[f] * level;
     dryRight[f] = dryRight[f] * level;
   }

@@ -455,9 +455,27 @@ void GrainVoices::RenderFrames(const float* data, int32_t length, int frames, do
     VectorCos(w.argument, w.argument, entries);
     int entry = 0;
     for (int k = 0; k < runFrames; ++k) {
+      const int count = w.frameEnd[k] - entry;
+      sounding[f + k] = count;
+      if (count <= 2) {
+        // With two partial sums or fewer in use, the others are +0 and
+        // adding them changes nothing: the sum is 0 + a + b in voice order.
+        double left = 0.0;
+        double right = 0.0;
+        for (; entry < w.frameEnd[k]; ++entry) {
+          const int i = w.voice[entry];
+          const double c = w.argument[entry];
+          const double e = w.rising[entry] ? 1.0 - c : 1.0 + c;
+          const double contribution = e * 0.5 * w.sample[entry];
+          left += contribution * gainLeft[i];
+          right += contribution * gainRight[i];
+        }
+        sumLeft[f + k] = left;
+        sumRight[f + k] = right;
+        continue;
+      }
       double partialLeft[kLanes] = {};
       double partialRight[kLanes] = {};
-      sounding[f + k] = w.frameEnd[k] - entry;
       for (; entry < w.frameEnd[k]; ++entry) {
         const int i = w.voice[entry];
         const double c = w.argument[entry];
