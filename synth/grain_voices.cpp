@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "synth/vector_math.h"
@@ -314,7 +315,15 @@ __attribute__((target("avx2,fma,popcnt"))) int SideBySideAvx2(GrainVoices& v, co
       if (length >= 2) {
         // Both frames with one 8-byte read per voice, as at AVX-512.
         const __m128i pairAt = _mm_min_epi32(at, lastPair);
-        const __m256i pairs = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(data), pairAt, 4);
+        // Four plain 8-byte loads: faster than an AVX2 gather on the
+        // processors measured.
+        const auto pairOf = [data](int32_t at) {
+          long long v;
+          std::memcpy(&v, data + at, 8);
+          return v;
+        };
+        const __m256i pairs = _mm256_set_epi64x(pairOf(_mm_extract_epi32(pairAt, 3)), pairOf(_mm_extract_epi32(pairAt, 2)),
+                                                pairOf(_mm_extract_epi32(pairAt, 1)), pairOf(_mm_cvtsi128_si32(pairAt)));
         const __m128 low = _mm256_castps256_ps128(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pairs, lows)));
         const __m128 high = _mm256_castps256_ps128(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pairs, highs)));
         const __m128 onLast = _mm_castsi128_ps(_mm_cmpgt_epi32(at, pairAt));
