@@ -1,10 +1,11 @@
 // Cost of the two sound engines at 48 kHz, rendered in blocks of 512 frames,
 // in the settings a new instance plays with both volumes up and in the
 // heaviest setting the parameters allow (64 grains sounding, doubling and
-// feedback on). Counters: "ns_per_frame" per stereo frame, and "vs_plain",
-// the engines' time over that of the plain scalar transcription of the same
-// formulas (tests/synth/plain_engines.h), both timed by turns in the same run
-// (median of the turns). Run pinned, with repetitions, and read the medians:
+// feedback on). Counters: "per_frame", the time of one stereo frame, and
+// "vs_plain", the engines' time over that of the plain scalar transcription
+// of the same formulas (tests/synth/plain_engines.h), both timed by turns in
+// the same run (median of the turns). Run pinned, with repetitions, and read
+// the medians:
 //   taskset -c 2 bench/sound_engines_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 #include <benchmark/benchmark.h>
 
@@ -145,9 +146,8 @@ void Measure(benchmark::State& state, Parts parts, bool worstCase) {
   WarmUp(engines, parts);
   WarmUp(plainEngines, parts);
   for (auto _ : state) engines.Render(parts);
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kBlockFrames * 1e-9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlockFrames,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["vs_plain"] = MedianRatio(engines, plainEngines, parts);
   state.counters["grains"] = engines.grains->grains.Sounding();
   UseVectorMathLevel(BestVectorMathLevel());
@@ -170,9 +170,8 @@ void BM_PlainBothEngines(benchmark::State& state) {
   PlainEngines plainEngines(state.range(0) != 0);
   WarmUp(plainEngines, Parts::kBoth);
   for (auto _ : state) plainEngines.Render(Parts::kBoth);
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kBlockFrames * 1e-9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlockFrames,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ChordEngine)->ArgName("level")->DenseRange(0, 2);
