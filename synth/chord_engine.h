@@ -13,8 +13,8 @@
 // then tanh and the volume.
 //
 // The settings are relaxed atomics: the parameter mapping writes them from
-// the UI or the audio thread, between or during blocks, and a frame reads
-// each once on the audio thread.
+// the UI or the audio thread, between or during blocks, and each block (a
+// single frame included) reads each once on the audio thread.
 class ChordEngine {
  public:
   static constexpr int kVoiceCount = 9;
@@ -26,8 +26,9 @@ class ChordEngine {
   // One stereo frame. Audio thread only; allocates nothing.
   void RenderFrame(double& left, double& right);
   // `frames` consecutive frames into left[0..frames) and right[0..frames),
-  // the same as as many RenderFrame calls, except that the settings are read
-  // once for the whole block. Audio thread only; allocates nothing.
+  // the same as as many RenderFrame calls with the same settings (bit for
+  // bit at the scalar vector level), except that the settings are read once
+  // for the whole block. Audio thread only; allocates nothing.
   void RenderBlock(double* left, double* right, int frames);
 
   // Sets the engine's rate together with the rate of all nine voices.

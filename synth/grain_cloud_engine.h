@@ -18,10 +18,10 @@ inline constexpr uint32_t kGrainSeed = 0x51EED3;
 // that follows the number sounding, then through the doubling stage.
 //
 // The settings are relaxed atomics, written by the parameter mapping from the
-// UI or the audio thread, between or during blocks, and read on the audio
-// thread. The sample is read without a lock through `samples`:
-// its active index, then that slot's length and data, anew for every frame
-// and every grain start.
+// UI or the audio thread, between or during blocks, and read once per block
+// (a single frame included) on the audio thread. The sample is read without
+// a lock through `samples`: its active index, then that slot's length and
+// data, anew for every chunk of a block.
 class GrainCloudEngine {
  public:
   static constexpr int kGrainCount = GrainVoices::kCount;
@@ -35,7 +35,8 @@ class GrainCloudEngine {
   // Audio thread only; allocates nothing, locks nothing.
   void RenderFrame(double& outLeft, double& outRight, double& rawLeft, double& rawRight);
   // `frames` consecutive frames into the four arrays, the same as as many
-  // RenderFrame calls, except that the settings are read once for the whole
+  // RenderFrame calls with the same settings and sample, bit for bit at every
+  // vector level, except that the settings are read once for the whole
   // block and the sample once per chunk. Audio thread only; allocates
   // nothing, locks nothing.
   void RenderBlock(double* outLeft, double* outRight, double* rawLeft, double* rawRight, int frames);
