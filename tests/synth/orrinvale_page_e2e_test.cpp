@@ -26,7 +26,6 @@
 #include "core/state_chunk.h"
 #include "platform/fake/fake_file_dialog.h"
 #include "platform/fake/fake_web_services.h"
-#include "platform/file_dialog.h"
 #include "platform/linux/gio_network_status.h"
 #include "platform/linux/glib_ui_scheduler.h"
 #include "platform/linux/webkit_web_engine.h"
@@ -82,34 +81,27 @@ long ChangedPixels(const std::vector<std::uint8_t>& a, const std::vector<std::ui
 
 class OrrinvalePageE2eTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    platform::InstallUserFolders(&folders);
-    platform::InstallUiScheduler(&scheduler);
-    plugkit::InstallWebViewHostFactory(plugkit::MakeWebView2HostFactory(services));
-  }
-  static void TearDownTestSuite() {
-    plugkit::InstallWebViewHostFactory({});
-    shared.environment.reset();
-    platform::InstallUiScheduler(nullptr);
-    platform::InstallUserFolders(nullptr);
-  }
+  static void TearDownTestSuite() { shared.environment.reset(); }
 
   void SetUp() override {
     ASSERT_TRUE(parent.Valid()) << "no X display";
-    platform::InstallFileDialog(&dialogs);
-    synth = std::make_unique<Orrinvale>(plugkit::InstanceContext{});
+    plugkit::InstanceContext context;
+    context.services.userFolders = &folders;
+    context.services.uiScheduler = &scheduler;
+    context.services.fileDialog = &dialogs;
+    context.webViewHostFactory = plugkit::MakeWebView2HostFactory(services);
+    // The synthesizer loads its page as every deliverable does: from
+    // Resources/web beside its own module, here this test program.
+    synth = std::make_unique<Orrinvale>(context);
     synth->sampleRate = kSampleRate;
     synth->ResetAudioState();
     synth->AnnounceAllParams(plugkit::ChangeOrigin::Reset);
     synth->viewWidth = kEditorWidth;
     synth->viewHeight = kEditorHeight;
-    // The synthesizer loads its page as every deliverable does: from
-    // Resources/web beside its own module, here this test program.
   }
   void TearDown() override {
     StopSound();
     synth.reset();
-    platform::InstallFileDialog(nullptr);
   }
 
   // Attaches the editor and waits until the page has built its controls.
@@ -415,6 +407,8 @@ TEST_F(OrrinvalePageE2eTest, FiguresOfDrawingEveryVisualizer) {
   const double frames = stats["frames"].get<double>() - framesAtStart;
   std::printf("[figures] %.1f frames/s; page script per frame: mean %.2f ms, max %.2f ms (last %d frames)\n",
               frames / seconds, stats["meanScriptMs"].get<double>(), stats["maxScriptMs"].get<double>(), 120);
+  std::printf("[figures] script per frame and layer (nebula, flow, scope, spiral), ms: %s\n",
+              stats["meanLayerMs"].dump().c_str());
   std::printf("[figures] CPU over %.1f s with every visualizer on: web processes %.1f %% of one core, "
               "this process (UI side, audio and plug-in) %.1f %%\n",
               seconds, 100.0 * (end.webProcesses - start.webProcesses) / seconds,
