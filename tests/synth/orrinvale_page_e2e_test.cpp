@@ -168,6 +168,17 @@ class OrrinvalePageE2eTest : public testing::Test {
     return events;
   }
 
+  // The window as a PNG beside the test program, for a person to look at:
+  // orrinvale_page_<name>_x<display scale>.png.
+  void WriteScreenshot(const std::string& name, std::vector<std::uint8_t> rgb = {}) {
+    if (rgb.empty()) rgb = parent.CaptureRgb();
+    ASSERT_FALSE(rgb.empty());
+    const std::string path = std::string(ORRINVALE_PAGE_SCREENSHOT_DIR) + "/orrinvale_page_" + name + "_x" +
+                             std::to_string(static_cast<int>(Number("devicePixelRatio"))) + ".png";
+    ASSERT_EQ(stbi_write_png(path.c_str(), parent.Width(), parent.Height(), 3, rgb.data(), parent.Width() * 3), 1);
+    std::printf("[figures] screenshot: %s\n", path.c_str());
+  }
+
   std::string ControlValue(int paramIdx) {
     return Text("document.querySelector('[data-param=\"" + std::to_string(paramIdx) +
                 "\"] [role=slider]').getAttribute('aria-valuetext')");
@@ -222,9 +233,7 @@ TEST_F(OrrinvalePageE2eTest, ThePageBuildsItsControlsAndDrawsWhatThePlugInSends)
   ASSERT_FALSE(first.empty());
   const long changed = ChangedPixels(first, second, kEditorWidth, 80, 400);
   EXPECT_GT(changed, 2000) << "the visualizers did not move";
-  ASSERT_EQ(stbi_write_png(ORRINVALE_PAGE_SCREENSHOT, kEditorWidth, kEditorHeight, 3, second.data(), kEditorWidth * 3),
-            1);
-  std::printf("[figures] screenshot: %s\n", ORRINVALE_PAGE_SCREENSHOT);
+  WriteScreenshot("default", second);
 
   const Json stats = Stats();
   std::printf("[figures] editor attached to controls built: %.0f ms; navigation start to first drawn frame: %.0f ms\n",
@@ -390,10 +399,51 @@ TEST_F(OrrinvalePageE2eTest, MalformedCallsFromThePlugInLeaveThePageWorking) {
   EXPECT_EQ(Faults(), Json::array());
 }
 
+// From the editor's smallest size to a large one (the largest, 3984 x 2241,
+// does not fit the test's screen), at the display scale the test runs with
+// (GDK_SCALE): nothing sticks out of the window, the scene keeps a share of
+// it, and texts stay readable.
+TEST_F(OrrinvalePageE2eTest, TheLayoutFitsFromTheSmallestEditorToALargeOne) {
+  ASSERT_TRUE(Open());
+  const std::string check = R"JS((function() {
+    const w = innerWidth, h = innerHeight, faults = [];
+    const root = document.documentElement;
+    if (root.scrollWidth > w + 1 || root.scrollHeight > h + 1) faults.push('page ' + root.scrollWidth + 'x' + root.scrollHeight);
+    for (const node of document.querySelectorAll('.topbar button, .topbar .sample')) {
+      if (!node.offsetParent) continue;
+      const r = node.getBoundingClientRect();
+      if (r.right > w + 1 || r.bottom > h || r.width < 16) faults.push((node.id || node.className) + ' at ' + r.right);
+    }
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    if (stage.height < 0.25 * h) faults.push('scene ' + stage.height + ' of ' + h);
+    for (const node of document.querySelectorAll('.control-name, .control-value, .btn')) {
+      if (node.offsetParent && parseFloat(getComputedStyle(node).fontSize) < 9) faults.push('text ' + node.textContent);
+    }
+    return {w, h, scale: devicePixelRatio, faults: [...new Set(faults)].slice(0, 8)};
+  })())JS";
+  // Sizes in the page's pixels; the host scales the window by the display's
+  // scale, so the smallest editor is 442 x 249 of them at any scale.
+  const int scale = static_cast<int>(Number("devicePixelRatio"));
+  ASSERT_GE(scale, 1);
+  std::vector<std::pair<int, int>> sizes{{442, 249}, {700, 400}, {950, 575}};
+  if (scale == 1) sizes.insert(sizes.end(), {{kEditorWidth, kEditorHeight}, {1900, 1150}});
+  for (const auto& [width, height] : sizes) {
+    parent.Resize(width * scale, height * scale);
+    synth->HandleParentResize(width * scale, height * scale);
+    ASSERT_TRUE(RunLoopUntil([&, w = width] { return Number("innerWidth") == w; })) << width;
+    RunLoopFor(100);
+    const Json layout = EvaluateJson(check);
+    EXPECT_EQ(layout["faults"], Json::array()) << layout.dump();
+    std::printf("[figures] layout at %dx%d page pixels, scale %d: %s\n", width, height, scale,
+                layout["faults"].dump().c_str());
+    if (width == 442) WriteScreenshot("smallest");
+  }
+  EXPECT_EQ(Faults(), Json::array());
+}
+
 // Not a check: the figures of drawing every visualizer for ten seconds.
 TEST_F(OrrinvalePageE2eTest, FiguresOfDrawingEveryVisualizer) {
   ASSERT_TRUE(Open());
-  if (getenv("EXPERIMENT")) Evaluate(getenv("EXPERIMENT"));
   MakeItAudible();
   StartSound();
   RunLoopFor(2000);
