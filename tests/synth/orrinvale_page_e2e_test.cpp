@@ -108,6 +108,9 @@ class OrrinvalePageE2eTest : public testing::Test {
   // (pageLoaded stays set from an earlier load, so it tells nothing here.)
   bool Open() {
     synth->AttachEditor(parent.Id());
+    return ControlsBuilt();
+  }
+  bool ControlsBuilt() {
     return RunLoopUntil([&] { return synth->Host()->HasView(); }, 10000) &&
            RunLoopUntil([&] { return Number("document.querySelectorAll('[data-param]').length") == 55; }, 10000);
   }
@@ -129,10 +132,14 @@ class OrrinvalePageE2eTest : public testing::Test {
     sound = 0;
   }
 
-  // A drone on both channels, with a sample for the grains.
+  // A drone on both channels, with a sample for the grains loaded from a
+  // file, as the open-sample dialog loads it.
   void MakeItAudible() {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "drone.wav";
     const testsupport::Bytes wav = ShortWav();
-    ASSERT_TRUE(synth->sampleSlots.LoadFromMemory(wav.data(), wav.size()));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    synth->LoadSampleFile(file.string().c_str());
+    ASSERT_EQ(synth->samplePath, file.string());
     for (const auto& [index, position] : {std::pair{kParamVolume, 0.7}, {kParamCh2Volume, 0.6}, {kParamDetune, 0.4}}) {
       synth->SetParamFromView(index, position);
       synth->RunScript(("SPVFD(" + std::to_string(index) + ", " + std::to_string(position) + ")").c_str());
@@ -200,8 +207,11 @@ class OrrinvalePageE2eTest : public testing::Test {
 
 TEST_F(OrrinvalePageE2eTest, ThePageBuildsItsControlsAndDrawsWhatThePlugInSends) {
   const Clock::time_point attached = Clock::now();
-  ASSERT_TRUE(Open()) << "the page never built its controls";
-  const double builtMs = std::chrono::duration<double, std::milli>(Clock::now() - attached).count();
+  synth->AttachEditor(parent.Id());
+  // The window is black until the page shows.
+  ASSERT_TRUE(RunLoopUntil([&] { return parent.ShareOfColor(0x000000) < 0.5; }, 10000)) << "nothing was painted";
+  const double paintedMs = std::chrono::duration<double, std::milli>(Clock::now() - attached).count();
+  ASSERT_TRUE(ControlsBuilt()) << "the page never built its controls";
 
   // One control per parameter, each showing the plug-in's value.
   EXPECT_EQ(Number("document.querySelectorAll('.knob').length"), 18);
@@ -215,6 +225,7 @@ TEST_F(OrrinvalePageE2eTest, ThePageBuildsItsControlsAndDrawsWhatThePlugInSends)
 
   MakeItAudible();
   StartSound();
+  ASSERT_TRUE(RunLoopUntil([&] { return Text("document.getElementById('sample-name').textContent") == "drone.wav"; }));
   ASSERT_TRUE(RunLoopUntil(
       [&] {
         const Json stats = Stats();
@@ -236,8 +247,9 @@ TEST_F(OrrinvalePageE2eTest, ThePageBuildsItsControlsAndDrawsWhatThePlugInSends)
   WriteScreenshot("default", second);
 
   const Json stats = Stats();
-  std::printf("[figures] editor attached to controls built: %.0f ms; navigation start to first drawn frame: %.0f ms\n",
-              builtMs, stats["firstFrameMs"].get<double>());
+  std::printf("[figures] editor attached to first painted frame in the window: %.0f ms; page's navigation start to "
+              "its first drawn frame: %.0f ms\n",
+              paintedMs, stats["firstFrameMs"].get<double>());
   EXPECT_EQ(Faults(), Json::array());
 }
 
