@@ -14,17 +14,37 @@
 
 namespace testsupport {
 
+namespace {
+
+gboolean RaiseFlag(gpointer flag) {
+  *static_cast<bool*>(flag) = true;
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
 bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs) {
   bool timedOut = false;
-  const guint timeout = g_timeout_add(
-      static_cast<guint>(timeoutMs),
-      [](gpointer flag) {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &timedOut);
-  while (!done() && !timedOut) {
-    g_main_context_iteration(nullptr, TRUE);
+  const guint timeout = g_timeout_add(static_cast<guint>(timeoutMs), RaiseFlag, &timedOut);
+  while (!timedOut) {
+    const gint64 started = g_get_monotonic_time();
+    if (done()) {
+      break;
+    }
+    // A costly test (a window's pixels read back) made after every event
+    // would starve the loop that paints them on a loaded machine: the loop
+    // runs twice as long as the test took before it is made again.
+    const gint64 now = g_get_monotonic_time();
+    const gint64 pauseUs = 2 * (now - started);
+    const gint64 resume = now + pauseUs;
+    bool resumed = false;
+    const guint wake = pauseUs >= 1000 ? g_timeout_add(static_cast<guint>(pauseUs / 1000), RaiseFlag, &resumed) : 0;
+    do {
+      g_main_context_iteration(nullptr, TRUE);
+    } while (!timedOut && g_get_monotonic_time() < resume);
+    if (wake != 0 && !resumed) {
+      g_source_remove(wake);
+    }
   }
   if (!timedOut) {
     g_source_remove(timeout);
