@@ -166,6 +166,10 @@ class OrrinvalePageE2eTest : public testing::Test {
     return value.is_string() ? value.get<std::string>() : std::string("(not a text)");
   }
   Json Stats() { return EvaluateJson("PageStats()"); }
+  double FramesDrawn() {
+    const Json stats = Stats();
+    return stats.is_object() ? stats.value("frames", NAN) : NAN;
+  }
   Json Faults() { return EvaluateJson("PageFaults()"); }
 
   // The events the host got since the last call.
@@ -236,9 +240,12 @@ TEST_F(OrrinvalePageE2eTest, ThePageBuildsItsControlsAndDrawsWhatThePlugInSends)
       << Stats().dump();
   RunLoopFor(1500);  // the spectrum settles and the trails build up
 
-  // The scene changes from frame to frame.
+  // The scene changes from frame to frame: compared over a quarter second
+  // and at least four frames, however few a loaded machine draws in it.
   const std::vector<std::uint8_t> first = parent.CaptureRgb();
+  const double framesAtFirst = FramesDrawn();
   RunLoopFor(250);
+  ASSERT_TRUE(RunLoopUntil([&] { return FramesDrawn() >= framesAtFirst + 4; })) << "drawing stopped";
   const std::vector<std::uint8_t> second = parent.CaptureRgb();
   ASSERT_EQ(first.size(), second.size());
   ASSERT_FALSE(first.empty());
@@ -402,9 +409,8 @@ TEST_F(OrrinvalePageE2eTest, MalformedCallsFromThePlugInLeaveThePageWorking) {
     SPVFD('x', 1); SPVFD(1, 'high'); SPVFD(1, NaN); SPVFD(999, 0.5); SPVFD(-1, 0.5); SPVFD();
     SCVFD(1, 2); SMMFD(144, 60, 100); SetVersionLabel(5); SetVersionLabel('x'.repeat(100));
   })())JS");
-  const double framesBefore = Stats()["frames"].get<double>();
-  RunLoopFor(300);
-  EXPECT_GT(Stats()["frames"].get<double>(), framesBefore) << "drawing stopped";
+  const double framesBefore = FramesDrawn();
+  EXPECT_TRUE(RunLoopUntil([&] { return FramesDrawn() > framesBefore; })) << "drawing stopped";
   EXPECT_EQ(Number("document.querySelectorAll('[data-param]').length"), 55);
   EXPECT_EQ(ControlValue(kParamRoot), before);
   EXPECT_EQ(Text("document.getElementById('version').textContent"), "v1.0.8");
