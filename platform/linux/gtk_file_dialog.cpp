@@ -1,6 +1,8 @@
 #include "platform/linux/gtk_file_dialog.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/Xlib.h>
 
 #include <memory>
 #include <optional>
@@ -91,6 +93,35 @@ void OnChooserResponse(GtkDialog*, int response, gpointer data) {
   Finish(open, std::move(path));
 }
 
+// The child of the root window that holds window: the window a window
+// manager treats as the application's top level.
+Window TopLevelOf(Display* display, Window window) {
+  for (;;) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+}
+
+// Keeps the dialog above another client's top-level window; nothing when
+// that window is gone.
+void KeepAbove(GtkWidget* dialog, NativeWindow window) {
+  GdkDisplay* display = gtk_widget_get_display(dialog);
+  if (window == 0 || !GDK_IS_X11_DISPLAY(display)) return;
+  gtk_widget_realize(dialog);
+  gdk_x11_display_error_trap_push(display);
+  const Window topLevel = TopLevelOf(GDK_DISPLAY_XDISPLAY(display), window);
+  if (topLevel != 0) {
+    XSetTransientForHint(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gtk_widget_get_window(dialog)), topLevel);
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
 void AddFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
   for (const FileFilter& filter : filters) {
     GtkFileFilter* gtkFilter = gtk_file_filter_new();
@@ -144,6 +175,7 @@ bool GtkFileDialog::Show(const FileDialogRequest& request, Completion done) {
   open->chooser = chooser;
   g_signal_connect_data(chooser, "response", G_CALLBACK(OnChooserResponse), open.release(), FreeOpenChooser,
                         static_cast<GConnectFlags>(0));
+  KeepAbove(chooser, transientFor_);
   gtk_widget_show(chooser);
   return true;
 }

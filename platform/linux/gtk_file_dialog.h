@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file_dialog.h"
+#include "platform/native_window.h"
 
 namespace platform {
 
@@ -12,7 +13,15 @@ namespace platform {
 // initialised on the UI thread; Show is false without a display.
 class GtkFileDialog final : public FileDialog {
  public:
+  GtkFileDialog() = default;
+  // Dialogs stay above the top-level window that holds transientFor, a
+  // window of any X11 client (0: none).
+  explicit GtkFileDialog(NativeWindow transientFor) : transientFor_(transientFor) {}
+
   bool Show(const FileDialogRequest& request, Completion done) override;
+
+ private:
+  NativeWindow transientFor_ = 0;
 };
 
 // A pattern of a FileFilter as GTK matches it: letters match either case

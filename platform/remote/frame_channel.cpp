@@ -120,8 +120,9 @@ bool FrameChannel::ReadAvailable() {
     if (result == FrameDecoder::Result::kNeedMore) {
       break;
     }
-    if (callbacks_.onFrame) {
-      callbacks_.onFrame(frame);
+    // A copy runs, as the call may destroy the channel.
+    if (const auto onFrame = callbacks_.onFrame) {
+      onFrame(frame);
     }
     if (!alive.lock() || !IsOpen()) {
       return false;

@@ -200,15 +200,16 @@ struct MapHostToFolder {
   template <class F> void Fields(F& f) { f(controller); f(hostName); f(folder); }
 };
 
-// Helper side: the parent window's client size and dots per inch, when the
-// view is made and whenever the parent changes size. dpi 0: not known.
+// Helper side: a view's parent window's client size and dots per inch,
+// when the view is made and whenever the parent changes size. dpi 0: not
+// known.
 struct ParentGeometry {
   static constexpr Kind kKind = Kind::kParentGeometry;
-  std::uint32_t controller = 0;
+  std::uint64_t parentWindow = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t dpi = 0;
-  template <class F> void Fields(F& f) { f(controller); f(width); f(height); f(dpi); }
+  template <class F> void Fields(F& f) { f(parentWindow); f(width); f(height); f(dpi); }
 };
 
 struct WebMessage {
