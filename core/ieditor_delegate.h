@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/change_origin.h"
+#include "core/host_services.h"
+#include "core/instance_log.h"
 #include "core/iparam.h"
 #include "core/key_stroke.h"
 #include "core/midi_records.h"
@@ -14,6 +16,10 @@ namespace plugkit {
 
 class StateChunk;
 
+// The dataSize of HandleMessageFromView for data from the view that did not
+// decode.
+inline constexpr int kUndecodableMessageData = -1;
+
 // The first base of the plug-in object: it owns the parameters and the
 // editor size limits, and declares the operations through which the host
 // wrapper, the sound engine and the editor view meet on a parameter change.
@@ -21,7 +27,9 @@ class StateChunk;
 // ApplyParamChange reads the stored value.
 class IEditorDelegate {
  public:
-  explicit IEditorDelegate(int paramCount);
+  // services: what the deliverable gives this object (none by default); the
+  // log starts at services.logSink.
+  explicit IEditorDelegate(int paramCount, const HostServices& services = {});
   // Deletes the parameters from the last to the first.
   virtual ~IEditorDelegate();
   IEditorDelegate(const IEditorDelegate&) = delete;
@@ -70,6 +78,8 @@ class IEditorDelegate {
   virtual bool RequestEditorResize(int width, int height, bool resizeNativeWindow);
   virtual void HandleMidiFromView(const MidiMessage& message);
   virtual void HandleSysExFromView(const SysExMessage& message);
+  // dataSize is kUndecodableMessageData, with no data, when the view sent
+  // data that did not decode: what the message would set is refused.
   virtual void HandleMessageFromView(int msgTag, int ctrlTag, int dataSize, const void* data);
   virtual void QueueMidiForProcessor(const MidiMessage& message);
   virtual void QueueSysExForProcessor(const SysExMessage& message);
@@ -93,6 +103,12 @@ class IEditorDelegate {
   std::int32_t viewMaxWidth = 100000;
   std::int32_t viewMinHeight = 10;
   std::int32_t viewMaxHeight = 100000;
+  // This object's own host services; reach them here, never through a
+  // process-wide slot. UI thread.
+  HostServices services;
+  // This object's log; the framework's trace points and the boundaries
+  // that catch what they must not let through write to it.
+  InstanceLog log;
 };
 
 }  // namespace plugkit

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/shell.h"
 #include "platform/user_folders.h"
@@ -14,6 +15,7 @@
 #include "synth/orrinvale_params.h"
 #include "synth/page_messages.h"
 #include "synth/page_msg_tag.h"
+#include "synth/synth_state_chunk.h"
 #include "webview/download_file_name.h"
 #include "webview/html_escape.h"
 #include "webview/page_scripts.h"
@@ -39,11 +41,12 @@ void MoveFocusIntoView(Orrinvale& synth) {
 }
 
 // The parameters that the state brought, the page state it held and its
-// sample go to the page.
+// sample go to the page. The visualizer parameters too: the page is all
+// they are for.
 void ResyncPageAfterStateLoad(Orrinvale& synth) {
   synth.pageResyncPending = false;
   const std::size_t limit = ScriptLimit(synth);
-  for (int i = 0; i < kFirstVisualizerParam; ++i) {
+  for (int i = 0; i < kOrrinvaleParamCount; ++i) {
     const plugkit::IParam* param = synth.GetParam(i);
     synth.RunScript(plugkit::ParamValueScript(i, param->Normalize(param->value.load()), limit).c_str());
   }
@@ -130,9 +133,16 @@ bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
     case PageMsgTag::kMsgOpenSampleDialog:
       pendingDialog = kDialogOpenSample;
       return true;
-    case PageMsgTag::kMsgStorePageState:
-      pageState = plugkit::PageStateFromPayload(data, dataSize);
+    case PageMsgTag::kMsgStorePageState: {
+      // Data that did not decode would wipe the stored state: it is kept.
+      if (dataSize == plugkit::kUndecodableMessageData) return true;
+      std::string text = plugkit::PageStateFromPayload(data, dataSize);
+      // Longer than a state chunk gives back: it would be saved and never
+      // restored, so the stored state stays.
+      if (text.size() > static_cast<std::size_t>(kMaxPageStateBytes)) return true;
+      pageState = std::move(text);
       return true;
+    }
     case PageMsgTag::kMsgSaveProjectDialog:
       pendingDialog = kDialogSaveProject;
       return true;
@@ -140,7 +150,7 @@ bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
       pendingDialog = kDialogOpenProject;
       return true;
     case PageMsgTag::kMsgOpenProductPage:
-      plugkit::OpenMakerInstrumentsPage(platform::CurrentShell());
+      plugkit::OpenMakerInstrumentsPage(services.shell);
       return true;
     default:
       return false;
@@ -150,6 +160,12 @@ bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
 void Orrinvale::HandlePageLoaded() {
   OrrinvaleApiBase::HandlePageLoaded();
   RunScript(VersionLabelScript(versionCode).c_str());
+  // An editor opened again shows the view the page left: its view state
+  // lives here, not in the page.
+  const std::string_view view(pageState.c_str());
+  if (!view.empty()) {
+    plugkit::PushPageText(*this, PageMsgTag::kMsgRestorePageState, view);
+  }
   MoveFocusIntoView(*this);
   focusCountdown = kFocusTicksAfterLoad;
   pageLoaded = true;
@@ -160,7 +176,7 @@ bool Orrinvale::AllowDownloadType(const char* mimeType) {
 }
 
 void Orrinvale::ChooseDownloadPath(const char* fileName, std::string& outPath) {
-  const platform::UserFolders* folders = platform::CurrentUserFolders();
+  const platform::UserFolders* folders = services.userFolders;
   const std::string desktop = folders != nullptr ? folders->Desktop() : std::string();
   if (desktop.empty()) {
     return;  // the host's choice stands

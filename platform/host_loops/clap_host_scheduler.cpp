@@ -87,7 +87,7 @@ void ClapHostScheduler::OnTimer(clap_id timerId) {
   const auto found = ticks_.find(timerId);
   if (found != ticks_.end()) {
     const Tick tick = found->second;
-    tick.tick(tick.id);
+    tick.tick(*this, tick.id);
   }
 }
 

@@ -150,7 +150,7 @@ void Vst3RunLoopScheduler::OnTick(TimerId id) {
   const auto found = ticks_.find(id);
   if (found != ticks_.end()) {
     const TickFunction tick = found->second.tick;
-    tick(id);
+    tick(*this, id);
   }
 }
 

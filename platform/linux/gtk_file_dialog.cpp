@@ -1,5 +1,7 @@
 #include "platform/linux/gtk_file_dialog.h"
 
+#include "platform/linux/gtk_owner_window.h"
+
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
@@ -17,6 +19,7 @@ struct OpenChooser {
   bool save = false;
   std::string defaultExtension;
   FileDialog::Completion done;
+  LogSink* log = nullptr;
   // The replace question and the path it asks about, while it is shown.
   GtkWidget* question = nullptr;
   std::string pathToReplace;
@@ -39,12 +42,14 @@ GtkWindow* ActiveToplevel() {
 // Closes the chooser, then reports; `open` is gone once the widget is.
 void Finish(OpenChooser* open, std::optional<std::string> chosenPath) {
   FileDialog::Completion done = std::move(open->done);
+  LogSink* log = open->log;
   gtk_widget_destroy(open->chooser);
   try {
     done(std::move(chosenPath));
   } catch (...) {
     // Nothing may unwind through GTK's C frames; the owner has had its
     // answer and keeps what it managed to do with it.
+    LogCaughtException(log, "file dialog");
   }
 }
 
@@ -108,18 +113,15 @@ Window TopLevelOf(Display* display, Window window) {
   }
 }
 
-// Keeps the dialog above another client's top-level window; nothing when
-// that window is gone.
+// Keeps the dialog above the top-level window that holds window; nothing
+// when that window is gone.
 void KeepAbove(GtkWidget* dialog, NativeWindow window) {
   GdkDisplay* display = gtk_widget_get_display(dialog);
   if (window == 0 || !GDK_IS_X11_DISPLAY(display)) return;
-  gtk_widget_realize(dialog);
   gdk_x11_display_error_trap_push(display);
   const Window topLevel = TopLevelOf(GDK_DISPLAY_XDISPLAY(display), window);
-  if (topLevel != 0) {
-    XSetTransientForHint(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gtk_widget_get_window(dialog)), topLevel);
-  }
   gdk_x11_display_error_trap_pop_ignored(display);
+  SetDialogOwner(GTK_WINDOW(dialog), topLevel);
 }
 
 void AddFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
@@ -150,6 +152,8 @@ std::string GtkFilterPattern(const std::string& pattern) {
   return caseless;
 }
 
+GtkFileDialog::GtkFileDialog(LogSink* log, NativeWindow transientFor) : log_(log), transientFor_(transientFor) {}
+
 bool GtkFileDialog::Show(const FileDialogRequest& request, Completion done) {
   if (!gdk_display_get_default()) {
     return false;
@@ -158,6 +162,7 @@ bool GtkFileDialog::Show(const FileDialogRequest& request, Completion done) {
   open->save = request.save;
   open->defaultExtension = request.defaultExtension;
   open->done = std::move(done);
+  open->log = log_;
   const GtkFileChooserAction action = request.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkWidget* chooser = gtk_file_chooser_dialog_new(request.save ? "Save As" : "Open", ActiveToplevel(), action,
                                                    "_Cancel", GTK_RESPONSE_CANCEL, request.save ? "_Save" : "_Open",

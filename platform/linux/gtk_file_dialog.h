@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file_dialog.h"
+#include "platform/log_sink.h"
 #include "platform/native_window.h"
 
 namespace platform {
@@ -13,15 +14,17 @@ namespace platform {
 // initialised on the UI thread; Show is false without a display.
 class GtkFileDialog final : public FileDialog {
  public:
-  GtkFileDialog() = default;
-  // Dialogs stay above the top-level window that holds transientFor, a
-  // window of any X11 client (0: none).
-  explicit GtkFileDialog(NativeWindow transientFor) : transientFor_(transientFor) {}
+  // What a completion throws is caught (it must not unwind through GTK) and
+  // logged to log when given; log outlives the dialogs. Dialogs stay above
+  // the top-level window that holds transientFor, a window of any X11
+  // client (0: none).
+  explicit GtkFileDialog(LogSink* log, NativeWindow transientFor = 0);
 
   bool Show(const FileDialogRequest& request, Completion done) override;
 
  private:
-  NativeWindow transientFor_ = 0;
+  LogSink* const log_;
+  const NativeWindow transientFor_;
 };
 
 // A pattern of a FileFilter as GTK matches it: letters match either case

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/linux/glib_ui_scheduler.h"
+#include "platform/linux/stderr_log_sink.h"
 #include "platform/webhost/webhost_server.h"
 
 namespace {
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   {
     platform::GlibUiScheduler scheduler;
-    platform::WebHostServer server(scheduler, static_cast<int>(controlFd), static_cast<pid_t>(parentPid),
+    platform::StderrLogSink log(platform::StderrLogSink::LevelFromEnvironment());
+    platform::WebHostServer server(scheduler, log, static_cast<int>(controlFd), static_cast<pid_t>(parentPid),
                                    [loop] { g_main_loop_quit(loop); });
     if (!server.Ended()) g_main_loop_run(loop);
   }

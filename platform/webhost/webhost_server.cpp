@@ -56,8 +56,9 @@ std::vector<int> ReceiveChannels(int controlFd, bool& closed) {
 
 }  // namespace
 
-WebHostServer::WebHostServer(UiScheduler& scheduler, int controlFd, pid_t parentPid, std::function<void()> quit)
-    : scheduler_(scheduler), controlFd_(controlFd), quit_(std::move(quit)) {
+WebHostServer::WebHostServer(UiScheduler& scheduler, LogSink& log, int controlFd, pid_t parentPid,
+                             std::function<void()> quit)
+    : scheduler_(scheduler), log_(log), controlFd_(controlFd), quit_(std::move(quit)) {
   controlWatch_ = scheduler_.WatchFd(controlFd_, UiScheduler::kFdReadable, [this](unsigned) { OnControlReadable(); });
   parentFd_ = OpenProcessFd(parentPid);
   if (parentFd_ >= 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/webkit_web_engine.h"
+#include "platform/log_sink.h"
 #include "platform/ui_scheduler.h"
 
 namespace platform {
@@ -23,7 +24,8 @@ class WebHostServer {
  public:
   using EnvironmentReady = std::function<void(std::shared_ptr<WebEnvironment> environment)>;
 
-  WebHostServer(UiScheduler& scheduler, int controlFd, pid_t parentPid, std::function<void()> quit);
+  // log outlives the server.
+  WebHostServer(UiScheduler& scheduler, LogSink& log, int controlFd, pid_t parentPid, std::function<void()> quit);
   ~WebHostServer();
   WebHostServer(const WebHostServer&) = delete;
   WebHostServer& operator=(const WebHostServer&) = delete;
@@ -34,6 +36,7 @@ class WebHostServer {
   void WithEnvironment(const std::string& userDataFolder, EnvironmentReady ready);
   // Removes a session whose channel has closed, once its call returns.
   void SessionEnded(WebHostSession* session);
+  LogSink& Log() const { return log_; }
   // The control socket has closed or the module's process is gone (also
   // before the loop runs).
   bool Ended() const { return ended_; }
@@ -44,6 +47,7 @@ class WebHostServer {
   void Quit();
 
   UiScheduler& scheduler_;
+  LogSink& log_;
   const int controlFd_;
   int parentFd_ = -1;
   UiScheduler::WatchId controlWatch_ = 0;

@@ -99,6 +99,7 @@ void WebHostSession::OnFrame(Frame& frame) {
   if (!greeted_) {
     const auto hello = kind == wh::Kind::kHello ? DecodeMessage<wh::Hello>(payload) : std::nullopt;
     if (!hello || hello->product != wh::kProduct || hello->version != wh::kProtocolVersion) {
+      server_.Log().Write(LogLevel::Warning, "editor helper: a channel without the right hello is closed");
       channel_.Close();
       OnClosed();
       return;
@@ -239,7 +240,7 @@ void WebHostSession::ShowFileDialog(const wh::ShowFileDialog& shown) {
   request.initialFolder = shown.initialFolder;
   request.defaultExtension = shown.defaultExtension;
   const std::uint32_t dialog = shown.dialog;
-  const bool opened = GtkFileDialog(static_cast<NativeWindow>(shown.transientFor))
+  const bool opened = GtkFileDialog(&server_.Log(), static_cast<NativeWindow>(shown.transientFor))
                           .Show(request, [this, alive = std::weak_ptr<bool>(alive_), dialog](std::optional<std::string> path) {
                             if (alive.lock()) Send(wh::FileDialogClosed{dialog, path.has_value(), path.value_or("")});
                           });

@@ -15,7 +15,7 @@ namespace {
 using testsupport::FakeClapHost;
 
 std::vector<UiScheduler::TimerId> ticked;
-void RecordTick(UiScheduler::TimerId id) { ticked.push_back(id); }
+void RecordTick(UiScheduler&, UiScheduler::TimerId id) { ticked.push_back(id); }
 
 class ClapHostSchedulerTest : public testing::Test {
  protected:

@@ -17,7 +17,7 @@ namespace {
 using testsupport::FakeVst3RunLoop;
 
 std::vector<UiScheduler::TimerId> ticked;
-void RecordTick(UiScheduler::TimerId id) { ticked.push_back(id); }
+void RecordTick(UiScheduler&, UiScheduler::TimerId id) { ticked.push_back(id); }
 
 class Vst3RunLoopSchedulerTest : public testing::Test {
  protected:
@@ -102,7 +102,7 @@ TEST_F(Vst3RunLoopSchedulerTest, ATickMayStopItselfAndItsNeighbour) {
   Vst3RunLoopScheduler scheduler;
   current = &scheduler;
   scheduler.Bind(&loop);
-  scheduler.StartRepeating(50, [](UiScheduler::TimerId id) {
+  scheduler.StartRepeating(50, [](UiScheduler&, UiScheduler::TimerId id) {
     ticked.push_back(id);
     current->StopRepeating(id);
     current->StopRepeating(other);
