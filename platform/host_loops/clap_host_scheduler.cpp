@@ -36,18 +36,16 @@ unsigned EventsOf(std::uint32_t flags) {
 }  // namespace
 
 ClapHostScheduler::ClapHostScheduler(const clap_host_t* host) : host_(host) {
-  if (host_ && host_->get_extension) {
-    timers_ = TimerSupportOf(host_);
-    fds_ = FdSupportOf(host_);
-  }
   if (posted_.Fd() >= 0) {
-    postedWatch_ = WatchFd(posted_.Fd(), kFdReadable, [this](unsigned) { posted_.RunPosted(); });
+    WatchFd(posted_.Fd(), kFdReadable, [this](unsigned) { posted_.RunPosted(); });
   }
 }
 
 ClapHostScheduler::~ClapHostScheduler() {
   posted_.Clear();
-  for (const auto& [hostId, tick] : ticks_) timers_->unregister_timer(host_, hostId);
+  for (auto& [id, tick] : ticks_) {
+    if (tick.hostId != CLAP_INVALID_ID) timers_->unregister_timer(host_, tick.hostId);
+  }
   ticks_.clear();
   for (const auto& [id, watch] : watches_) {
     if (watch.hostWatched) fds_->unregister_fd(host_, watch.fd);
@@ -56,57 +54,84 @@ ClapHostScheduler::~ClapHostScheduler() {
   UpdatePollTimer();
 }
 
-UiScheduler::TimerId ClapHostScheduler::StartRepeating(int intervalMs, TickFunction tick) {
-  if (!timers_ || intervalMs < 1 || tick == nullptr) return 0;
-  clap_id hostId = CLAP_INVALID_ID;
-  if (!timers_->register_timer(host_, static_cast<std::uint32_t>(intervalMs), &hostId) || hostId == CLAP_INVALID_ID) {
-    return 0;
+void ClapHostScheduler::Start() {
+  if (started_ || !host_ || !host_->get_extension) {
+    return;
   }
+  started_ = true;
+  timers_ = TimerSupportOf(host_);
+  fds_ = FdSupportOf(host_);
+  for (auto& [id, tick] : ticks_) RegisterTick(tick);
+  for (auto& [id, watch] : watches_) RegisterWatch(watch);
+  UpdatePollTimer();
+}
+
+void ClapHostScheduler::RegisterTick(Tick& tick) {
+  clap_id hostId = CLAP_INVALID_ID;
+  if (timers_ && timers_->register_timer(host_, static_cast<std::uint32_t>(tick.intervalMs), &hostId)) {
+    tick.hostId = hostId;
+  }
+}
+
+void ClapHostScheduler::RegisterWatch(Watch& watch) {
+  watch.hostWatched = fds_ && fds_->register_fd(host_, watch.fd, FlagsOf(watch.events));
+}
+
+UiScheduler::TimerId ClapHostScheduler::StartRepeating(int intervalMs, TickFunction tick) {
+  if (intervalMs < 1 || tick == nullptr || (started_ && !timers_)) return 0;
   TimerId id = ++lastTimerId_;
   if (id == 0) id = ++lastTimerId_;
-  ticks_[hostId] = Tick{id, tick};
+  Tick& added = ticks_.emplace(id, Tick{intervalMs, tick}).first->second;
+  if (started_) {
+    RegisterTick(added);
+    if (added.hostId == CLAP_INVALID_ID) {
+      ticks_.erase(id);
+      return 0;
+    }
+  }
   return id;
 }
 
 void ClapHostScheduler::StopRepeating(TimerId id) {
-  for (auto it = ticks_.begin(); it != ticks_.end(); ++it) {
-    if (it->second.id == id) {
-      const clap_id hostId = it->first;
-      ticks_.erase(it);
-      timers_->unregister_timer(host_, hostId);
-      return;
-    }
-  }
+  const auto found = ticks_.find(id);
+  if (found == ticks_.end()) return;
+  const clap_id hostId = found->second.hostId;
+  ticks_.erase(found);
+  if (hostId != CLAP_INVALID_ID) timers_->unregister_timer(host_, hostId);
 }
 
 void ClapHostScheduler::OnTimer(clap_id timerId) {
-  if (timerId == pollTimer_ && pollTimer_ != CLAP_INVALID_ID) {
+  if (timerId == CLAP_INVALID_ID) return;
+  if (timerId == pollTimer_) {
     PollWatches();
     return;
   }
-  const auto found = ticks_.find(timerId);
-  if (found != ticks_.end()) {
-    const Tick tick = found->second;
-    tick.tick(*this, tick.id);
+  for (const auto& [id, tick] : ticks_) {
+    if (tick.hostId == timerId) {
+      const TickFunction function = tick.tick;
+      function(*this, id);
+      return;
+    }
   }
 }
 
 void ClapHostScheduler::Post(std::function<void()> task) { posted_.Post(std::move(task)); }
 
 UiScheduler::WatchId ClapHostScheduler::WatchFd(int fd, unsigned events, FdCallback callback) {
-  if (fd < 0 || !callback) return 0;
+  if (fd < 0 || !callback || (started_ && !fds_ && !timers_)) return 0;
   for (const auto& [id, watch] : watches_) {
     if (watch.fd == fd) return 0;
   }
-  const bool hostWatched = fds_ && fds_->register_fd(host_, fd, FlagsOf(events));
-  if (!hostWatched && !timers_) return 0;
   WatchId id = ++lastWatchId_;
   if (id == 0) id = ++lastWatchId_;
-  watches_.emplace(id, Watch{fd, events, std::make_shared<FdCallback>(std::move(callback)), hostWatched});
-  UpdatePollTimer();
-  if (!hostWatched && pollTimer_ == CLAP_INVALID_ID) {
-    watches_.erase(id);
-    return 0;
+  Watch& added = watches_.emplace(id, Watch{fd, events, std::make_shared<FdCallback>(std::move(callback))}).first->second;
+  if (started_) {
+    RegisterWatch(added);
+    UpdatePollTimer();
+    if (!added.hostWatched && pollTimer_ == CLAP_INVALID_ID) {
+      watches_.erase(id);
+      return 0;
+    }
   }
   return id;
 }
@@ -158,6 +183,7 @@ void ClapHostScheduler::PollWatches() {
 void ClapHostScheduler::UpdatePollTimer() {
   bool polled = false;
   for (const auto& [id, watch] : watches_) polled = polled || !watch.hostWatched;
+  polled = polled && started_;
   if (polled && pollTimer_ == CLAP_INVALID_ID && timers_) {
     clap_id hostId = CLAP_INVALID_ID;
     if (timers_->register_timer(host_, kFdPollIntervalMs, &hostId)) pollTimer_ = hostId;

@@ -37,6 +37,7 @@ class ClapHostSchedulerTest : public testing::Test {
 TEST_F(ClapHostSchedulerTest, TicksGoThroughTheHostsTimersAndStopThere) {
   FakeClapHost host({});
   ClapHostScheduler scheduler(host.Host());
+  scheduler.Start();
   ASSERT_TRUE(scheduler.HasTimerSupport());
   const auto id = scheduler.StartRepeating(50, &RecordTick);
   ASSERT_NE(id, 0u);
@@ -55,6 +56,7 @@ TEST_F(ClapHostSchedulerTest, TicksGoThroughTheHostsTimersAndStopThere) {
 TEST_F(ClapHostSchedulerTest, WatchesAreTheHostsDescriptorsWithTheirFlags) {
   FakeClapHost host({});
   ClapHostScheduler scheduler(host.Host());
+  scheduler.Start();
   std::vector<unsigned> seen;
   const auto id = scheduler.WatchFd(fds[1], UiScheduler::kFdReadable, [&](unsigned ready) { seen.push_back(ready); });
   ASSERT_NE(id, 0u);
@@ -75,6 +77,7 @@ TEST_F(ClapHostSchedulerTest, WatchesAreTheHostsDescriptorsWithTheirFlags) {
 TEST_F(ClapHostSchedulerTest, WithoutDescriptorSupportWatchesArePolledFromAHostTimer) {
   FakeClapHost host({.timers = true, .fds = false});
   ClapHostScheduler scheduler(host.Host());
+  scheduler.Start();
   EXPECT_FALSE(scheduler.HasFdSupport());
   int calls = 0;
   const auto id = scheduler.WatchFd(fds[0], UiScheduler::kFdReadable, [&](unsigned) { ++calls; });
@@ -95,6 +98,7 @@ TEST_F(ClapHostSchedulerTest, TasksPostedFromAnotherThreadRunFromTheHostsDescrip
   for (const bool hostFds : {true, false}) {
     FakeClapHost host({.timers = true, .fds = hostFds});
     ClapHostScheduler scheduler(host.Host());
+    scheduler.Start();
     std::thread::id ranOn;
     std::thread poster([&] { scheduler.Post([&] { ranOn = std::this_thread::get_id(); }); });
     poster.join();
@@ -119,6 +123,7 @@ class ClapHostSchedulerOfferTest : public ClapHostSchedulerTest, public testing:
 TEST_P(ClapHostSchedulerOfferTest, ServesWhatTheHostOffersWhole) {
   FakeClapHost host(GetParam().offer);
   ClapHostScheduler scheduler(host.Host());
+  scheduler.Start();
   EXPECT_EQ(scheduler.StartRepeating(50, &RecordTick) != 0, GetParam().ticks);
   EXPECT_EQ(scheduler.WatchFd(fds[0], UiScheduler::kFdReadable, [](unsigned) {}) != 0, GetParam().watches);
 }
@@ -134,10 +139,29 @@ INSTANTIATE_TEST_SUITE_P(
                     OfferCase{"BothIncomplete", {.incompleteTimers = true, .incompleteFds = true}, false, false}),
     [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
+TEST_F(ClapHostSchedulerTest, NothingReachesTheHostBeforeStartAndWhatWaitsIsRegisteredThen) {
+  FakeClapHost host({});
+  ClapHostScheduler scheduler(host.Host());
+  const auto tick = scheduler.StartRepeating(50, &RecordTick);
+  const auto watch = scheduler.WatchFd(fds[0], UiScheduler::kFdReadable, [](unsigned) {});
+  EXPECT_NE(tick, 0u);
+  EXPECT_NE(watch, 0u);
+  EXPECT_TRUE(host.Timers().empty()) << "a plug-in calls its host only from init on";
+  EXPECT_TRUE(host.Fds().empty());
+  EXPECT_EQ(host.ExtensionQueries(), 0);
+
+  scheduler.Start();
+  ASSERT_EQ(host.Timers().size(), 1u);
+  EXPECT_EQ(host.Fds().size(), 2u) << "the watch and the posted tasks' descriptor";
+  scheduler.OnTimer(host.Timers().begin()->first);
+  EXPECT_EQ(ticked, std::vector<UiScheduler::TimerId>{tick});
+}
+
 TEST_F(ClapHostSchedulerTest, DestructionUnregistersEverything) {
   FakeClapHost host({});
   {
     ClapHostScheduler scheduler(host.Host());
+    scheduler.Start();
     scheduler.StartRepeating(50, &RecordTick);
     scheduler.WatchFd(fds[0], UiScheduler::kFdReadable, [](unsigned) {});
     EXPECT_EQ(host.Fds().size(), 2u);

@@ -48,6 +48,7 @@ FakeClapHost::FakeClapHost(Offer offer) : offer_(offer) {
 
 const void* CLAP_ABI FakeClapHost::GetExtension(const clap_host_t* host, const char* id) {
   FakeClapHost& self = Of(host);
+  ++self.extensionQueries_;
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0 && self.offer_.timers) return &self.timerSupport_;
   if (std::strcmp(id, clap_fd::kExtensionId) == 0 && self.offer_.fds) return &self.fdSupport_;
   return nullptr;

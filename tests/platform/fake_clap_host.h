@@ -34,6 +34,7 @@ class FakeClapHost {
   const std::map<clap_id, std::uint32_t>& Timers() const { return timers_; }
   const std::map<int, std::uint32_t>& Fds() const { return fds_; }
   int FdModifications() const { return modifications_; }
+  int ExtensionQueries() const { return extensionQueries_; }
 
   // Calls onTimer for each timer with this period.
   void FireTimersOf(std::uint32_t periodMs, const std::function<void(clap_id)>& onTimer) const;
@@ -53,6 +54,7 @@ class FakeClapHost {
   std::map<int, std::uint32_t> fds_;
   clap_id nextTimer_ = 100;
   int modifications_ = 0;
+  int extensionQueries_ = 0;
 };
 
 }  // namespace testsupport

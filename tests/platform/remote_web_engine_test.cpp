@@ -7,6 +7,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -318,6 +321,66 @@ TEST_F(RemoteWebEngineTest, WithoutAHelperBesideTheModuleNoEnvironmentStarts) {
   RemoteEditorServices services(scheduler, missing);
   EXPECT_FALSE(services.Engine().CreateEnvironment("", [](std::shared_ptr<WebEnvironment>) { ADD_FAILURE(); }));
   EXPECT_FALSE(services.Dialogs().Show({}, [](std::optional<std::string>) { ADD_FAILURE(); }));
+}
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The figures of the helper, printed for the record; nothing is asserted on
+// time. Round trips: the page posts, the plug-in side answers with a
+// script that makes the page post again, timed by the page.
+TEST_F(RemoteWebEngineTest, MeasuresStartUpAndRoundTripsThroughTheHelper) {
+  Instance instance(process);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(instance.MakeEnvironment());
+  const double environmentMs = MsSince(start);
+  start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(instance.Attach());
+  const double controllerMs = MsSince(start);
+  start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(instance.Load("orrinvale://app/index.html"));
+  const double loadMs = MsSince(start);
+
+  // Each ping arrives one whole loop after the one before.
+  struct Echoing final : WebViewEvents {
+    void OnWebMessageReceived(const WebMessage& message) override {
+      if (message.json.rfind("{\"msg\":\"SAMFUI\",\"msgTag\":99,", 0) != 0) return;
+      arrivals.push_back(std::chrono::steady_clock::now());
+      const std::size_t at = message.json.find("\"ctrlTag\":") + 10;
+      view->ExecuteScript("Pong(" + std::to_string(std::stoi(message.json.substr(at))) + ")", nullptr);
+    }
+    void OnPermissionRequested(PermissionRequest&) override {}
+    void OnNavigationStarting(NavigationStarting&) override {}
+    void OnNavigationCompleted(bool) override {}
+    void OnNewWindowRequested(NewWindowRequest&) override {}
+    void OnDownloadStarting(DownloadStarting&) override {}
+    WebView* view = nullptr;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+  } echoing;
+  constexpr int kTrips = 200;
+  echoing.view = &instance.controller->View();
+  instance.controller->View().SetEvents(&echoing);
+  instance.controller->View().ExecuteScript(
+      "PluginSendMsg = m => window.chrome.webview.postMessage(m); StartRoundTrips(" + std::to_string(kTrips + 1) + ")",
+      nullptr);
+  ASSERT_TRUE(WaitFor([&] { return echoing.arrivals.size() == kTrips + 1; }, 20000));
+  std::vector<double> trips;
+  for (std::size_t i = 1; i < echoing.arrivals.size(); ++i) {
+    trips.push_back(std::chrono::duration<double, std::milli>(echoing.arrivals[i] - echoing.arrivals[i - 1]).count());
+  }
+
+  std::printf("editor helper: environment %.0f ms (helper starting), view %.0f ms, page load %.0f ms\n", environmentMs,
+              controllerMs, loadMs);
+  std::printf("editor helper: page -> plug-in -> page round trip median %.2f ms, slowest %.2f ms over %zu\n",
+              Median(trips), trips.empty() ? 0.0 : *std::max_element(trips.begin(), trips.end()), trips.size());
+  RecordProperty("round_trip_median_us", static_cast<int>(Median(trips) * 1000));
 }
 
 }  // namespace
