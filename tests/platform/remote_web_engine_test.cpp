@@ -1,6 +1,7 @@
 // The remote web engine, file dialog and key poster against the real editor
 // helper, under Xvfb: the test plays the plug-in host, with X11 windows and
 // a GLib loop of its own.
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -288,6 +289,18 @@ TEST_F(RemoteWebEngineTest, TheHelperLeavesWithItsModule) {
   process.Shutdown();
   EXPECT_FALSE(ProcessExists(helper));
   EXPECT_FALSE(IsZombie(helper));
+}
+
+TEST_F(RemoteWebEngineTest, UnloadingTheModuleEndsItsHelper) {
+  void* module = dlopen(ORRINVALE_WEBHOST_PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto* start = reinterpret_cast<pid_t (*)()>(dlsym(module, "ProbeStartHelper"));
+  ASSERT_NE(start, nullptr);
+  const pid_t helper = start();
+  ASSERT_NE(helper, 0) << "no helper beside the module";
+  EXPECT_TRUE(ProcessExists(helper));
+  dlclose(module);
+  EXPECT_FALSE(ProcessExists(helper)) << "ended and reaped with the module";
 }
 
 TEST_F(RemoteWebEngineTest, TheHelperLeavesWhenTheHostProcessDies) {
