@@ -7,6 +7,7 @@ RemoteEditorServices::RemoteEditorServices(UiScheduler& scheduler, WebHostProces
       engine_(link_),
       dialogs_(link_, [this] { return engine_.LastParentWindow(); }),
       keys_(link_),
+      shell_(link_),
       metrics_(link_) {}
 
 // What the instance made keeps the link, which from now on reaches nothing

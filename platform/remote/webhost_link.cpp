@@ -24,6 +24,17 @@ void Arm(int timerFd, int intervalMs) {
   timerfd_settime(timerFd, 0, &every, nullptr);
 }
 
+const char* ClosedBecause(FrameChannel::CloseReason reason) {
+  switch (reason) {
+    case FrameChannel::CloseReason::kPeerClosed: return "the editor helper closed its channel or ended";
+    case FrameChannel::CloseReason::kCutShort: return "the editor helper ended in the middle of a message";
+    case FrameChannel::CloseReason::kOversized: return "the editor helper announced a message over the limit; left";
+    case FrameChannel::CloseReason::kStalled: return "the editor helper stopped reading its channel; left";
+    case FrameChannel::CloseReason::kFailed: break;
+  }
+  return "the editor helper's channel failed";
+}
+
 void Disarm(int timerFd) {
   const itimerspec never{};
   timerfd_settime(timerFd, 0, &never, nullptr);
@@ -46,7 +57,7 @@ void WebHostLink::Shutdown() {
   if (shutDown_) {
     return;
   }
-  Lose();
+  Lose(nullptr);
   shutDown_ = true;
   StopExitWatch();
   if (timerWatch_ != 0) {
@@ -72,7 +83,8 @@ bool WebHostLink::Connect() {
   }
   auto channel = std::make_unique<FrameChannel>(
       fd, scheduler_,
-      FrameChannel::Callbacks{[this](Frame& frame) { OnFrame(frame); }, [this](FrameChannel::CloseReason) { Lose(); }});
+      FrameChannel::Callbacks{[this](Frame& frame) { OnFrame(frame); },
+                              [this](FrameChannel::CloseReason reason) { Lose(ClosedBecause(reason)); }});
   if (!channel->IsOpen()) {
     return false;
   }
@@ -102,7 +114,7 @@ void WebHostLink::OnFrame(Frame& frame) {
   if (!greeted_) {
     const auto hello = kind == wh::Kind::kHello ? DecodeMessage<wh::Hello>(frame.payload) : std::nullopt;
     if (!hello || hello->product != wh::kProduct || hello->version != wh::kProtocolVersion) {
-      Lose();
+      Lose("the editor helper is not of this build (its hello differs); left");
       return;
     }
     greeted_ = true;
@@ -124,6 +136,7 @@ void WebHostLink::OnFrame(Frame& frame) {
       receiver->OnMessage(kind, frame.payload);
     } catch (...) {
       // Nothing may unwind into the host's run loop; the message is lost.
+      LogCaughtException(log_, "editor helper message");
     }
   }
 }
@@ -143,7 +156,7 @@ void WebHostLink::OnPingTimer() {
   if (pingSentMs_ != 0) {
     if (NowMs() - pingSentMs_ > timing_.answerTimeoutMs) {
       process_.KillHelper();
-      Lose();
+      Lose("the editor helper stopped answering and was killed");
     }
     return;
   }
@@ -151,9 +164,12 @@ void WebHostLink::OnPingTimer() {
   Send(wh::Ping{++pingSequence_});
 }
 
-void WebHostLink::Lose() {
+void WebHostLink::Lose(const char* why) {
   if (!channel_) {
     return;
+  }
+  if (why && log_) {
+    log_->Write(LogLevel::Warning, why);
   }
   // The channel may be the one calling: it allows that.
   channel_.reset();
@@ -168,6 +184,7 @@ void WebHostLink::Lose() {
     try {
       receiver->OnLinkLost();
     } catch (...) {
+      LogCaughtException(log_, "editor helper lost");
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/log_sink.h"
 #include "platform/remote/frame_channel.h"
 #include "platform/remote/message_codec.h"
 #include "platform/remote/webhost_process.h"
@@ -60,6 +61,9 @@ class WebHostLink {
   }
   // A new id for a controller, script or dialog; never 0.
   std::uint32_t NewId();
+  // Where lost connections and what a receiver threw are told from now on
+  // (nullptr: nowhere); log outlives its use.
+  void LogTo(LogSink* log) { log_ = log; }
 
   void AddReceiver(Receiver* receiver);
   void RemoveReceiver(Receiver* receiver);
@@ -70,7 +74,8 @@ class WebHostLink {
  private:
   void OnFrame(Frame& frame);
   void OnPingTimer();
-  void Lose();
+  // Ends the connection; why says so in the log.
+  void Lose(const char* why);
   // Reaps the helper once it has ended: a closed channel often comes just
   // before the end.
   void WatchHelperExit();
@@ -92,6 +97,7 @@ class WebHostLink {
   // When the ping now waiting for its answer went out; 0: none waits.
   long pingSentMs_ = 0;
   std::vector<Receiver*> receivers_;
+  LogSink* log_ = nullptr;
 };
 
 }  // namespace platform

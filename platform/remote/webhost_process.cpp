@@ -11,7 +11,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -96,14 +95,10 @@ bool WebHostProcess::StartLocked() {
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  // Not std::to_string: its digit table is an object of unique binding,
-  // which would keep a module that holds this code from ever unloading.
-  char controlFd[16];
-  char parentPid[24];
-  std::snprintf(controlFd, sizeof controlFd, "%d", kHelperControlFd);
-  std::snprintf(parentPid, sizeof parentPid, "%ld", static_cast<long>(getpid()));
-  char* argv[] = {const_cast<char*>(executable_.c_str()), const_cast<char*>("--control-fd"), controlFd,
-                  const_cast<char*>("--parent-pid"), parentPid, nullptr};
+  std::string controlFd = std::to_string(kHelperControlFd);
+  std::string parentPid = std::to_string(getpid());
+  char* argv[] = {const_cast<char*>(executable_.c_str()), const_cast<char*>("--control-fd"), controlFd.data(),
+                  const_cast<char*>("--parent-pid"), parentPid.data(), nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, executable_.c_str(), &actions, &attributes, argv, environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -53,6 +53,7 @@ enum class Kind : std::uint32_t {
   kFileDialogClosed = 61,
 
   kPostKeyDown = 70,
+  kOpenWebAddress = 71,
 };
 
 // Both sides, first on a new channel; a product or version that differs
@@ -342,6 +343,14 @@ struct PostKeyDown {
   std::uint64_t window = 0;
   std::int32_t virtualKey = 0;
   template <class F> void Fields(F& f) { f(window); f(virtualKey); }
+};
+
+// Shown in the desktop's browser by the helper, whose loop reaps what it
+// starts.
+struct OpenWebAddress {
+  static constexpr Kind kKind = Kind::kOpenWebAddress;
+  std::string uri;
+  template <class F> void Fields(F& f) { f(uri); }
 };
 
 }  // namespace platform::webhost

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/linux/gio_shell.h"
 #include "platform/linux/gtk_file_dialog.h"
 #include "platform/linux/x11_key_poster.h"
 #include "platform/webhost/hosted_view.h"
@@ -202,6 +203,9 @@ void WebHostSession::OnFrame(Frame& frame) {
       if (const auto key = DecodeMessage<wh::PostKeyDown>(payload)) {
         X11KeyPoster().PostKeyDown(static_cast<NativeWindow>(key->window), key->virtualKey);
       }
+      break;
+    case wh::Kind::kOpenWebAddress:
+      if (const auto address = DecodeMessage<wh::OpenWebAddress>(payload)) GioShell().OpenWebAddress(address->uri.c_str());
       break;
     default:
       break;  // a kind this helper does not know

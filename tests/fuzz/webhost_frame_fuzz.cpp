@@ -24,7 +24,7 @@ void DecodeRecord(const platform::Frame& frame) {
            AddStartScript, ExecuteScript, ScriptDone, Navigate, NavigateToString, MapHostToFolder, ParentGeometry,
            WebMessage, NavigationStarting, NavigationDecided, NavigationCompleted, NewWindowRequested,
            PermissionRequested, PermissionDecided, DownloadStarting, DownloadDecided, DownloadProgress, DownloadEnded,
-           ShowFileDialog, FileDialogClosed, PostKeyDown>(frame);
+           ShowFileDialog, FileDialogClosed, PostKeyDown, OpenWebAddress>(frame);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/fake/fake_ui_scheduler.h"
+#include "platform/fake/recording_log_sink.h"
+#include "platform/remote/remote_shell.h"
 #include "platform/remote/remote_web_engine.h"
 #include "platform/remote/webhost_process.h"
 
@@ -30,6 +32,7 @@ class WebHostLinkTest : public testing::Test {
     setenv("FAKE_WEBHOST_MODE", mode, 1);
     link = std::make_shared<WebHostLink>(scheduler, process, timing);
     link->AddReceiver(&receiver);
+    link->LogTo(&log);
     ASSERT_TRUE(link->Connect());
   }
   void TearDown() override {
@@ -47,6 +50,7 @@ class WebHostLinkTest : public testing::Test {
   WebHostProcess process{ORRINVALE_FAKE_WEBHOST};
   std::shared_ptr<WebHostLink> link;
   RecordingReceiver receiver;
+  RecordingLogSink log;
 };
 
 TEST_F(WebHostLinkTest, AHelperOfAnotherProtocolVersionIsLeft) {
@@ -54,6 +58,8 @@ TEST_F(WebHostLinkTest, AHelperOfAnotherProtocolVersionIsLeft) {
   EXPECT_TRUE(Serve([&] { return !link->IsConnected(); }));
   EXPECT_EQ(receiver.losses, 1);
   EXPECT_TRUE(receiver.kinds.empty()) << "nothing of it reaches the receivers";
+  EXPECT_EQ(log.Texts(LogLevel::Warning),
+            std::vector<std::string>{"the editor helper is not of this build (its hello differs); left"});
 }
 
 TEST_F(WebHostLinkTest, UnknownKindsAndBrokenMessagesAreIgnored) {
@@ -83,6 +89,7 @@ TEST_F(WebHostLinkTest, AHelperThatNeverAnswersIsKilledAfterTheTimeoutAndAnother
   ASSERT_NE(first, 0);
   EXPECT_TRUE(Serve([&] { return !link->IsConnected(); }));
   EXPECT_EQ(process.HelperPid(), 0) << "killed and reaped";
+  EXPECT_EQ(log.Texts(LogLevel::Warning), std::vector<std::string>{"the editor helper stopped answering and was killed"});
 
   setenv("FAKE_WEBHOST_MODE", "junk", 1);
   ASSERT_TRUE(link->Connect());
@@ -99,6 +106,19 @@ TEST_F(WebHostLinkTest, AShutDownLinkReachesNothingAndLeavesTheSchedulerAlone) {
   EXPECT_EQ(scheduler.WatchCount(), 0) << "every watch on the scheduler is stopped";
   EXPECT_FALSE(link->Connect());
   EXPECT_FALSE(link->Send(webhost::Ping{1}));
+}
+
+TEST_F(WebHostLinkTest, TheShellHandsOnlyWebAddressesToTheHelper) {
+  auto idle = std::make_shared<WebHostLink>(scheduler, process);
+  RemoteShell shell(idle);
+  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "https://", "http://a b/", ""}) {
+    EXPECT_FALSE(shell.OpenWebAddress(refused)) << refused;
+  }
+  EXPECT_FALSE(shell.OpenWebAddress(nullptr));
+  EXPECT_EQ(process.HelperPid(), 0) << "nothing refused starts a helper";
+  setenv("FAKE_WEBHOST_MODE", "junk", 1);
+  EXPECT_TRUE(shell.OpenWebAddress("https://maker.example/instruments"));
+  EXPECT_NE(process.HelperPid(), 0);
 }
 
 }  // namespace

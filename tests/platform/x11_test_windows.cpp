@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
+
 namespace testsupport {
 namespace {
 
@@ -100,7 +102,7 @@ std::optional<unsigned> KeyListeningWindow::NextKeyPress(int timeoutMs) {
   auto* display = static_cast<Display*>(display_);
   if (!display) return std::nullopt;
   const long deadline = NowMs() + timeoutMs;
-  while (NowMs() < deadline) {
+  for (;;) {
     while (XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
@@ -116,8 +118,10 @@ std::optional<unsigned> KeyListeningWindow::NextKeyPress(int timeoutMs) {
         return pressed;
       }
     }
+    const long left = deadline - NowMs();
+    if (left <= 0) break;
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    poll(&fd, 1, 20);
+    poll(&fd, 1, static_cast<int>(std::min(left, 20L)));
   }
   return std::nullopt;
 }

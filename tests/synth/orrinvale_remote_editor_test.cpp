@@ -14,21 +14,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/iparam.h"
-#include "platform/fake/fake_web_services.h"
-#include "platform/linux/gio_network_status.h"
 #include "platform/linux/glib_ui_scheduler.h"
-#include "platform/linux/xdg_user_folders.h"
-#include "platform/remote/remote_editor_services.h"
 #include "platform/remote/webhost_process.h"
 #include "synth/orrinvale.h"
 #include "synth/orrinvale_params.h"
 #include "tests/platform/web_test_support.h"
-#include "webview/web_view2_host.h"
+#include "tests/platform/x11_test_windows.h"
+#include "webview/helper_editor_services.h"
 
 namespace {
 
@@ -46,37 +44,29 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
 }
 
 // One plug-in instance as a wrapper makes it: the host's run loop, the
-// instance's editor services over the module's helper, its environment and
-// web view services, then the synthesizer.
+// instance's editor services over the module's helper, then the
+// synthesizer.
 struct Instance {
-  explicit Instance(platform::WebHostProcess& process) : remote(scheduler, process) {
+  explicit Instance(platform::WebHostProcess& process) : editor(scheduler, process) {
     plugkit::InstanceContext context;
-    context.services.uiScheduler = &scheduler;
-    context.services.userFolders = &folders;
-    context.services.keyPoster = &remote.Keys();
-    context.services.fileDialog = &remote.Dialogs();
-    context.webViewHostFactory = plugkit::MakeWebView2HostFactory(services);
+    editor.FillIn(context);
     synth = std::make_unique<Orrinvale>(context);
     synth->sampleRate = kSampleRate;
     synth->ResetAudioState();
     synth->AnnounceAllParams(plugkit::ChangeOrigin::Reset);
   }
-  ~Instance() { synth.reset(); }
 
-  // Attaches the editor and waits for its page.
-  bool Open() {
+  // Attaches the editor (in window, or in the instance's own) and waits
+  // for its page.
+  bool Open(platform::NativeWindow window = 0) {
     synth->pageLoaded = false;
-    synth->AttachEditor(parent.Id());
+    synth->AttachEditor(window != 0 ? window : parent.Id());
     return WaitFor([&] { return synth->pageLoaded; });
   }
+  platform::WebHostLink& Link() { return editor.Remote().Link(); }
 
   platform::GlibUiScheduler scheduler;
-  platform::RemoteEditorServices remote;
-  platform::XdgUserFolders folders;
-  platform::FakeShell shell;
-  platform::GioNetworkStatus network;
-  plugkit::SharedEnvironment shared;
-  plugkit::WebView2HostServices services{remote.Engine(), shared, folders, remote.Metrics(), shell, network};
+  plugkit::HelperEditorServices editor;
   testsupport::ForeignX11Window parent{1328, 747};
   std::unique_ptr<Orrinvale> synth;
 };
@@ -100,6 +90,21 @@ TEST_F(OrrinvaleRemoteEditorTest, ThePageInTheHelperGetsItsStateAndDrivesTheSoun
   EXPECT_TRUE(WaitFor([&] { return instance.synth->params[kParamVolume]->value.load() != 0.0; }));
 }
 
+TEST_F(OrrinvaleRemoteEditorTest, TheSpaceKeyThePageDoesNotUseReachesTheHostsWindow) {
+  Instance instance(process);
+  testsupport::KeyListeningWindow host;
+  testsupport::X11Observer observer;
+  ASSERT_TRUE(instance.Open(host.Id()));
+  instance.synth->RunScript(
+      "PluginSendMsg({msg: 'SKPFUI', keyCode: 32, utf8: ' ', S: false, C: false, A: false, isUp: false})");
+  std::optional<unsigned> pressed;
+  ASSERT_TRUE(WaitFor([&] {
+    if (!pressed) pressed = host.NextKeyPress(0);
+    return pressed.has_value();
+  }));
+  EXPECT_EQ(*pressed, observer.SpaceKeyCode());
+}
+
 TEST_F(OrrinvaleRemoteEditorTest, AHelperKilledWhileAudioRendersLeavesTheSoundAloneAndTheNextAttachWorks) {
   Instance instance(process);
   ASSERT_TRUE(instance.Open());
@@ -115,7 +120,7 @@ TEST_F(OrrinvaleRemoteEditorTest, AHelperKilledWhileAudioRendersLeavesTheSoundAl
   const pid_t helper = process.HelperPid();
   const long before = blocks.load();
   kill(helper, SIGKILL);
-  EXPECT_TRUE(WaitFor([&] { return !instance.remote.Link().IsConnected(); }));
+  EXPECT_TRUE(WaitFor([&] { return !instance.Link().IsConnected(); }));
   // The idle tick still sends its scripts, which go nowhere.
   const int ticks = 4;
   for (int i = 0; i < ticks; ++i) WaitFor([] { return false; }, plugkit::PluginAPIBase::kServiceTimerIntervalMs);
