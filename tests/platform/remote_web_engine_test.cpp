@@ -175,6 +175,29 @@ TEST_F(RemoteWebEngineTest, TheHelperShowsThePageInTheHostsWindowAndCarriesMessa
   EXPECT_EQ(instance.services.Metrics().Dpi(instance.parent.Id()), 96);
 }
 
+TEST_F(RemoteWebEngineTest, TheViewFollowsItsParentsSizeAndTakesTheFocusOnAClick) {
+  Instance instance(process);
+  ASSERT_TRUE(instance.MakeEnvironment());
+  ASSERT_TRUE(instance.Attach());
+  ASSERT_TRUE(instance.Load("orrinvale://app/index.html"));
+  testsupport::X11Observer observer;
+
+  observer.Resize(instance.parent.Id(), 200, 150);
+  ASSERT_TRUE(WaitFor([&] {
+    const auto size = instance.services.Metrics().ClientSize(instance.parent.Id());
+    return size && size->width == 200 && size->height == 150;
+  }));
+  EXPECT_TRUE(WaitFor([&] { return instance.Evaluate("innerWidth + 'x' + innerHeight") == "\"200x150\""; }))
+      << "the view was made smaller with its parent";
+  observer.Resize(instance.parent.Id(), 320, 240);
+  EXPECT_TRUE(WaitFor([&] { return instance.Evaluate("innerWidth + 'x' + innerHeight") == "\"320x240\""; }))
+      << "and back up to the bounds asked for";
+
+  EXPECT_FALSE(observer.FocusIsWithin(instance.parent.Id()));
+  observer.Click(instance.parent.Id(), 40, 40);
+  EXPECT_TRUE(WaitFor([&] { return observer.FocusIsWithin(instance.parent.Id()); }));
+}
+
 TEST_F(RemoteWebEngineTest, DecisionsTakenOnThePluginSideHold) {
   Instance instance(process);
   ASSERT_TRUE(instance.MakeEnvironment());

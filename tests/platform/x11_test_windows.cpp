@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <time.h>
@@ -77,6 +78,45 @@ void X11Observer::AskToClose(platform::NativeWindow window) const {
 
 unsigned X11Observer::SpaceKeyCode() const {
   return display_ ? XKeysymToKeycode(static_cast<Display*>(display_), XK_space) : 0;
+}
+
+void X11Observer::Resize(platform::NativeWindow window, int width, int height) const {
+  if (!display_) return;
+  XResizeWindow(static_cast<Display*>(display_), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(static_cast<Display*>(display_), False);
+}
+
+void X11Observer::Click(platform::NativeWindow window, int x, int y) const {
+  auto* display = static_cast<Display*>(display_);
+  if (!display) return;
+  Window child = 0;
+  int rootX = 0;
+  int rootY = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
+}
+
+bool X11Observer::FocusIsWithin(platform::NativeWindow window) const {
+  auto* display = static_cast<Display*>(display_);
+  if (!display) return false;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  for (Window at = focus; at != 0 && at != PointerRoot;) {
+    if (at == window) return true;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, at, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (at == root) return false;
+    at = parent;
+  }
+  return false;
 }
 
 KeyListeningWindow::KeyListeningWindow() {

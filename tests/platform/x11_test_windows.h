@@ -26,6 +26,14 @@ class X11Observer {
   void AskToClose(platform::NativeWindow window) const;
   // The key code of the space key.
   unsigned SpaceKeyCode() const;
+  // Resizes another client's window, as its owner would.
+  void Resize(platform::NativeWindow window, int width, int height) const;
+  // Clicks with the first button inside window, x and y from its corner,
+  // as the user would.
+  void Click(platform::NativeWindow window, int x, int y) const;
+  // The window that has the keyboard focus, and whether it lies inside
+  // (or is) window.
+  bool FocusIsWithin(platform::NativeWindow window) const;
 
  private:
   void* display_ = nullptr;
