@@ -28,6 +28,7 @@ class MessageWriter {
   template <class Record>
     requires requires(Record& r, MessageWriter& w) { r.Fields(w); }
   void operator()(const Record& record) {
+    // Fields serves reading and writing alike; a writer only reads.
     const_cast<Record&>(record).Fields(*this);
   }
 
