@@ -24,7 +24,11 @@ namespace platform {
 // Posted tasks run from a watched eventfd. Main thread, except Post.
 //
 // The plug-in's own "clap.timer-support" and "clap.posix-fd-support"
-// extensions forward to OnTimer and OnFd.
+// extensions forward to OnTimer and OnFd:
+//   create_plugin:  ClapHostScheduler scheduler{host};  (services.uiScheduler)
+//   init:           scheduler.Start();
+//   on_timer:       scheduler.OnTimer(timerId);
+//   on_fd:          scheduler.OnFd(fd, flags);
 class ClapHostScheduler final : public UiScheduler {
  public:
   static constexpr int kFdPollIntervalMs = 10;

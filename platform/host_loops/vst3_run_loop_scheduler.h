@@ -18,6 +18,12 @@ namespace platform {
 // reports only readable descriptors, so a watch that waits for writing is
 // also polled from a timer every kWritePollIntervalMs. Posted tasks run from
 // a watched eventfd. Main thread, except Post.
+//
+// The instance keeps one for its life (it is its services.uiScheduler) and
+// binds it as run loops come and go:
+//   IPlugView::attached:  frame's IRunLoop (queryInterface) -> Bind(runLoop)
+//   IPlugView::removed:   Bind(hostContextRunLoop), nullptr when the host
+//                         context offered none
 class Vst3RunLoopScheduler final : public UiScheduler {
  public:
   static constexpr int kWritePollIntervalMs = 10;
