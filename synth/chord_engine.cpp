@@ -68,7 +68,7 @@ struct ChunkState {
 struct ChunkInputs {
   const double* wobble;  // frame-major: the four notes' sines of each frame in turn
   const double* noteHz;
-  double detuneDown, detuneUp, subHz, volume;
+  double detuneDown, detuneUp, subHz;
   LadderFilter::Tuning tuning;
   int frames;
 };
@@ -312,7 +312,6 @@ void ChordEngine::RenderChunk(const Settings& settings, double* left, double* ri
                            detuneDown_,
                            detuneUp_,
                            0.5 * settings.rootHz,
-                           settings.volume,
                            LadderFilter::Tuning::For(settings.cutoffHz, settings.resonance, sampleRate),
                            n};
   ChunkState state{};
