@@ -202,6 +202,10 @@ __attribute__((target("avx2,fma"))) inline __m256d EnvelopeCos(__m256d x) {
   return _mm256_mul_pd(_mm256_sub_pd(_mm256_setzero_pd(), u), fit);
 }
 
+// GCC 12 takes the undefined pass-through lanes inside its own AVX-512
+// intrinsics for uninitialized values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // The same steps as SideBySideBody, written out for AVX-512 in one pass:
 // eight voices per register, silent voices masked, the envelope's cosine
 // from EnvelopeCos.
@@ -216,6 +220,8 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,popcnt"))) int SideByS
   const __m512d largest = _mm512_set1_pd(1.7976931348623157e308);
   const __m512d signless = _mm512_castsi512_pd(_mm512_set1_epi64(0x7FFFFFFFFFFFFFFF));
   const __m256i lastPair = _mm256_set1_epi32(length - 2);
+  const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m512i odds = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 0, 0, 0, 0, 0, 0, 0, 0);
   __m512d partialLeft = zero;
   __m512d partialRight = zero;
   uint64_t ended = 0;
@@ -237,9 +243,9 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,popcnt"))) int SideByS
       const __m512d pos = _mm512_add_pd(_mm512_mul_pd(span, phase), _mm512_load_pd(v.startPos + i));
       const __mmask8 readable = on & _mm512_cmp_pd_mask(span, zero, _CMP_GT_OQ) &
                                 _mm512_cmp_pd_mask(_mm512_and_pd(pos, signless), largest, _CMP_LE_OQ);
-      __m512d p = _mm512_maskz_mov_pd(readable, pos);
-      p = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(p, zero, _CMP_LT_OQ), p, zero);
-      p = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(p, last, _CMP_GT_OQ), p, last);
+      // Held to 0..last (min and max differ from the formulas' comparisons
+      // only in the sign of a zero position, which reads the same frame).
+      const __m512d p = _mm512_min_pd(_mm512_max_pd(_mm512_maskz_mov_pd(readable, pos), zero), last);
       const __m256i at = _mm512_maskz_cvttpd_epi32(0xFF, p);
       const __m512d f = _mm512_sub_pd(p, _mm512_maskz_cvtepi32_pd(0xFF, at));
       __m512d a, b;
@@ -248,8 +254,8 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,popcnt"))) int SideByS
         // frame, from the one before it (there the next frame is the last).
         const __m256i pairAt = _mm256_min_epi32(at, lastPair);
         const __m512i pairs = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, pairAt, data, 4);
-        const __m256 low = _mm256_castsi256_ps(_mm512_maskz_cvtepi64_epi32(0xFF, pairs));
-        const __m256 high = _mm256_castsi256_ps(_mm512_maskz_cvtepi64_epi32(0xFF, _mm512_maskz_srli_epi64(0xFF, pairs, 32)));
+        const __m256 low = _mm512_castps512_ps256(_mm512_permutexvar_ps(evens, _mm512_castsi512_ps(pairs)));
+        const __m256 high = _mm512_castps512_ps256(_mm512_permutexvar_ps(odds, _mm512_castsi512_ps(pairs)));
         const __mmask8 onLast = _mm256_cmpgt_epi32_mask(at, pairAt);
         a = _mm512_maskz_cvtps_pd(0xFF, _mm256_mask_blend_ps(onLast, low, high));
         b = _mm512_maskz_cvtps_pd(0xFF, high);
@@ -279,6 +285,8 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,popcnt"))) int SideByS
   sumRight = Combine(lanesRight);
   return std::popcount(activeBefore);
 }
+
+#pragma GCC diagnostic pop
 
 // All ones in lane j where bit j of `bits` is set, j = 0..3.
 __attribute__((target("avx2"), always_inline)) inline __m256d LaneMask(uint64_t bits, __m256i laneBits) {
