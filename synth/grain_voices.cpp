@@ -334,9 +334,8 @@ __attribute__((target("avx2,fma,popcnt"))) int SideBySideAvx2(GrainVoices& v, co
       const __m256d readable = _mm256_and_pd(
           on, _mm256_and_pd(_mm256_cmp_pd(span, zero, _CMP_GT_OQ),
                             _mm256_cmp_pd(_mm256_and_pd(pos, signless), largest, _CMP_LE_OQ)));
-      __m256d p = _mm256_and_pd(readable, pos);
-      p = _mm256_blendv_pd(p, zero, _mm256_cmp_pd(p, zero, _CMP_LT_OQ));
-      p = _mm256_blendv_pd(p, last, _mm256_cmp_pd(p, last, _CMP_GT_OQ));
+      // Held to 0..last as at AVX-512.
+      const __m256d p = _mm256_min_pd(_mm256_max_pd(_mm256_and_pd(readable, pos), zero), last);
       const __m128i at = _mm256_cvttpd_epi32(p);
       const __m256d f = _mm256_sub_pd(p, _mm256_cvtepi32_pd(at));
       __m256d a, b;
