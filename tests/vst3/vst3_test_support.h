@@ -61,7 +61,10 @@ class Vst3TestPlugin final : public plugkit::PluginVST3 {
 
   // Records the stroke and takes it.
   bool HandleKeyDown(const plugkit::KeyStroke& key) override;
+  // Throws std::bad_alloc when saveThrows is set.
+  bool SaveState(plugkit::StateChunk& chunk) override;
 
+  bool saveThrows = false;
   std::vector<plugkit::KeyStroke> keysDown;
   std::vector<plugkit::MidiMessage> consumedMidi;
   int renderedFrames = 0;
