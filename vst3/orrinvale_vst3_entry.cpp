@@ -5,6 +5,8 @@
 #include <new>
 
 #include "framework/instance_context.h"
+#include "platform/linux/stderr_log_sink.h"
+#include "platform/linux/xdg_user_folders.h"
 #include "public.sdk/source/main/pluginfactory.h"
 #include "synth/orrinvale.h"
 #include "vst3/orrinvale_vst3_class_info.h"
@@ -16,13 +18,25 @@ std::mutex& CreationLock() {
   return lock;
 }
 
+// Desktop services without host state, which every instance shares.
+plugkit::HostServices DesktopServices() {
+  static platform::XdgUserFolders userFolders;
+  static platform::StderrLogSink log(platform::LogLevel::Warning);
+  plugkit::HostServices services;
+  services.userFolders = &userFolders;
+  services.logSink = &log;
+  return services;
+}
+
 // Instances built on several threads at once do not overlap. A failed
 // construction reaches the factory's caller as no object, never as an
 // exception across the host's call.
 Steinberg::FUnknown* CreateVST3Instance(void*) {
   try {
     const std::lock_guard<std::mutex> hold(CreationLock());
-    auto* plugin = new Orrinvale(plugkit::InstanceContext{});
+    plugkit::InstanceContext context;
+    context.services = DesktopServices();
+    auto* plugin = new Orrinvale(context);
     return static_cast<Steinberg::Vst::IAudioProcessor*>(plugin);
   } catch (...) {
     return nullptr;
