@@ -101,4 +101,18 @@ class Orrinvale final : public OrrinvaleApiBase {
   std::string audioFolder;
   std::string projectFolder;
   platform::SingleFileDialog fileDialog;
+
+ private:
+  // RenderAudioBlock renders a host's block in chunks of this many frames.
+  static constexpr int kRenderChunkFrames = 256;
+  // Both channels of one chunk and the master mix, meaningless between calls.
+  struct RenderBuffers {
+    alignas(64) double chordLeft[kRenderChunkFrames];
+    alignas(64) double chordRight[kRenderChunkFrames];
+    alignas(64) double grainLeft[kRenderChunkFrames];
+    alignas(64) double grainRight[kRenderChunkFrames];
+    alignas(64) double rawGrainLeft[kRenderChunkFrames];
+    alignas(64) double rawGrainRight[kRenderChunkFrames];
+    alignas(64) double gain[kRenderChunkFrames];
+  } renderBuffers_;
 };

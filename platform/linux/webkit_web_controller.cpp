@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/gpu_render_node.h"
+
 namespace platform {
 namespace {
 
@@ -251,6 +253,12 @@ void WebKitWebController::ApplySettings(const WebViewSettings& settings) {
   webkit_settings_set_enable_developer_extras(webSettings, settings.devToolsEnabled);
   // As in WebView2, pages may ask for microphone and camera.
   webkit_settings_set_enable_media_stream(webSettings, TRUE);
+  // Without a GPU, WebKit composites through a software OpenGL rasterizer,
+  // which takes several cores for a page that animates; painting without
+  // compositing takes a fraction of one.
+  if (!HasGpuRenderNode()) {
+    webkit_settings_set_hardware_acceleration_policy(webSettings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   scriptDialogsEnabled_ = settings.defaultScriptDialogsEnabled;
   contextMenusEnabled_ = settings.defaultContextMenusEnabled;
   if (settings.webMessagesEnabled && !messagesRegistered_) {

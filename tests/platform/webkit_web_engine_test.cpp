@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/linux/webkit_web_controller.h"
 #include "platform/linux/x11_window_metrics.h"
@@ -135,8 +136,10 @@ TEST_F(WebKitBackingTest, ScriptResultsComeBackAsJson) {
       {"Promise.resolve(1)", "{}"},
       {"(function() {})", "{}"},
   };
+  // Compared as JSON values: painted without compositing (no GPU), WebKit
+  // gives an object's keys in another order.
   for (const auto& [script, json] : cases) {
-    EXPECT_EQ(Evaluate(script), json) << script;
+    EXPECT_EQ(nlohmann::json::parse(Evaluate(script), nullptr, false), nlohmann::json::parse(json)) << script;
   }
 }
 
