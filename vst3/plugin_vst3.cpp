@@ -33,7 +33,34 @@ PluginVST3::PluginVST3(const PluginConfig& config, const InstanceContext& contex
   LaunchServiceTimer();
 }
 
-PluginVST3::~PluginVST3() = default;
+PluginVST3::~PluginVST3() {
+  if (runLoopScheduler_ != nullptr) runLoopScheduler_->Bind(nullptr);
+}
+
+Steinberg::uint32 PLUGIN_API PluginVST3::release() {
+  if (Steinberg::FUnknownPrivate::atomicAdd(refCount, -1) != 0) return static_cast<Steinberg::uint32>(refCount);
+  const std::shared_ptr<void> services = std::move(instanceServices_);
+  refCount = -1000;
+  delete this;
+  return 0;
+}
+
+void PluginVST3::KeepInstanceServices(std::shared_ptr<void> owner, platform::Vst3RunLoopScheduler* scheduler) {
+  instanceServices_ = std::move(owner);
+  runLoopScheduler_ = scheduler;
+  BindRunLoop();
+}
+
+void PluginVST3::BindViewFrame(Steinberg::IPlugFrame* frame) {
+  viewRunLoop_ = Steinberg::FUnknownPtr<Steinberg::Linux::IRunLoop>(frame);
+  BindRunLoop();
+}
+
+void PluginVST3::BindRunLoop() {
+  if (runLoopScheduler_ == nullptr) return;
+  Steinberg::Linux::IRunLoop* loop = viewRunLoop_ ? viewRunLoop_.get() : hostContextRunLoop_.get();
+  if (runLoopScheduler_->BoundRunLoop() != loop) runLoopScheduler_->Bind(loop);
+}
 
 tresult PLUGIN_API PluginVST3::queryInterface(const Steinberg::TUID iid, void** obj) {
   QUERY_INTERFACE(iid, obj, Steinberg::Vst::IMidiMapping::iid, Steinberg::Vst::IMidiMapping)
@@ -60,6 +87,8 @@ tresult PLUGIN_API PluginVST3::initialize(Steinberg::FUnknown* context) {
     PublishParameters(*this, *this, pluginKind == PluginKind::Instrument, receivesMidi);
     IdentifyHostApplication(context);
     OnHostKnown();
+    hostContextRunLoop_ = Steinberg::FUnknownPtr<Steinberg::Linux::IRunLoop>(context);
+    BindRunLoop();
     AnnounceAllParams(ChangeOrigin::Reset);
     return kResultOk;
   });
@@ -68,6 +97,8 @@ tresult PLUGIN_API PluginVST3::initialize(Steinberg::FUnknown* context) {
 tresult PLUGIN_API PluginVST3::terminate() {
   bypassParameter = nullptr;
   initialized_ = false;
+  hostContextRunLoop_ = nullptr;
+  BindRunLoop();
   return SingleComponentEffect::terminate();
 }
 

@@ -21,6 +21,7 @@ class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugVie
   explicit PluginVST3View(Plugin* plugin) : plugin_(plugin) { plugin_->addRef(); }
 
   ~PluginVST3View() override {
+    if (isAttached()) plugin_->BindViewFrame(nullptr);
     if (plugin_->currentView == this) plugin_->currentView = nullptr;
     plugin_->release();
   }
@@ -34,6 +35,8 @@ class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugVie
     if (!plugin_->hasEditor) return Steinberg::kResultFalse;
     CPluginView::attached(parent, type);
     return Guarded("IPlugView::attached", [&] {
+      // The editor is served from the frame's run loop while it is there.
+      plugin_->BindViewFrame(plugFrame);
       if (IsX11(type)) {
         plugin_->AttachEditor(static_cast<platform::NativeWindow>(reinterpret_cast<std::uintptr_t>(parent)));
       }
@@ -44,6 +47,7 @@ class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugVie
   Steinberg::tresult PLUGIN_API removed() override {
     const Steinberg::tresult result = Guarded("IPlugView::removed", [&] {
       if (plugin_->hasEditor) plugin_->DetachEditor();
+      if (isAttached()) plugin_->BindViewFrame(nullptr);
       return Steinberg::kResultOk;
     });
     CPluginView::removed();
