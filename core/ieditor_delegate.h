@@ -14,6 +14,10 @@ namespace plugkit {
 
 class StateChunk;
 
+// The dataSize of HandleMessageFromView for data from the view that did not
+// decode.
+inline constexpr int kUndecodableMessageData = -1;
+
 // The first base of the plug-in object: it owns the parameters and the
 // editor size limits, and declares the operations through which the host
 // wrapper, the sound engine and the editor view meet on a parameter change.
@@ -70,6 +74,8 @@ class IEditorDelegate {
   virtual bool RequestEditorResize(int width, int height, bool resizeNativeWindow);
   virtual void HandleMidiFromView(const MidiMessage& message);
   virtual void HandleSysExFromView(const SysExMessage& message);
+  // dataSize is kUndecodableMessageData, with no data, when the view sent
+  // data that did not decode: what the message would set is refused.
   virtual void HandleMessageFromView(int msgTag, int ctrlTag, int dataSize, const void* data);
   virtual void QueueMidiForProcessor(const MidiMessage& message);
   virtual void QueueSysExForProcessor(const SysExMessage& message);

@@ -15,8 +15,9 @@ bool ReadRegularFile(const std::string& path, std::int64_t maxBytes, std::vector
 
 // Replaces the file at `path` with `size` bytes: written to a temporary file
 // in the same folder, flushed to the disk and renamed over the old one, so a
-// failure at any step leaves the old file as it was. False when any byte or
-// step failed.
+// failure at any step leaves the old file as it was. When `path` is a
+// symbolic link, the file it points to is replaced and the link stays.
+// False when any byte or step failed.
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size);
 
 // Writes `size` bytes to a new file at `path`, private to the user (mode

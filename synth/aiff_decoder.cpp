@@ -133,7 +133,7 @@ bool DecodeAiff(const void* data, size_t size, std::vector<float>& out, double& 
   AiffLayout layout;
   if (!WalkChunks(static_cast<const uint8_t*>(data), size, layout)) return false;
   if (!layout.commSeen || layout.sampleData == nullptr || layout.channels == 0 ||
-      layout.bitsPerSample == 0 || !std::isfinite(layout.rate) || layout.rate <= 0.0)
+      layout.bitsPerSample == 0 || !IsUsableFileSampleRate(layout.rate))
     return false;
   if (!WidthFitsEncoding(layout.encoding, layout.bitsPerSample)) return false;
 

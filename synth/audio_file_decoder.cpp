@@ -35,7 +35,8 @@ bool TakeDecoderOutput(float* interleaved, DecoderFree freeBuffer, ma_uint64 fra
                        double& sampleRate) {
   if (interleaved == nullptr) return false;
   const std::unique_ptr<float, DecoderBufferRelease> owned(interleaved, {freeBuffer});
-  if (frameCount == 0 || channels == 0 || rate == 0 || frameCount > kMaxDecodedFrames) return false;
+  if (frameCount == 0 || channels == 0 || !IsUsableFileSampleRate(rate) || frameCount > kMaxDecodedFrames)
+    return false;
   std::vector<float> mono;
   MixDownToMono(interleaved, frameCount, channels, mono);
   if (mono.empty()) return false;

@@ -7,10 +7,23 @@
 // Whole audio-file images in memory to one mono channel at the file's own
 // rate. Every decoder here has the same contract: on success out holds the
 // frames (at least one, at most kMaxDecodedFrames, every value finite) and
-// sampleRate the file's rate (finite, above 0); on failure neither changes.
+// sampleRate the file's rate (kMinFileSampleRate .. kMaxFileSampleRate); on
+// failure neither changes.
 
 // The most frames a sample slot can count (its length is an int32).
 inline constexpr uint64_t kMaxDecodedFrames = INT32_MAX;
+
+// The file rates a sample is accepted at. No recording is made outside them,
+// and a rate far outside makes the grains' playhead step and spans absurd
+// (1e300 Hz steps past any sample in one frame; 1e-300 Hz never moves).
+inline constexpr double kMinFileSampleRate = 1.0;
+inline constexpr double kMaxFileSampleRate = 10e6;
+
+// True for a rate within kMinFileSampleRate .. kMaxFileSampleRate (so never
+// for NaN).
+inline bool IsUsableFileSampleRate(double rate) {
+  return rate >= kMinFileSampleRate && rate <= kMaxFileSampleRate;
+}
 
 enum class AudioFileFormat { kUnknown, kWav, kAiff, kFlac, kMp3 };
 

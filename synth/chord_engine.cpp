@@ -11,9 +11,16 @@ void ChordEngine::SetSampleRate(double rate) {
   for (BlepSawOscillator& voice : voices) voice.sampleRate = rate;
 }
 
+ChordEngine::Settings ChordEngine::ReadSettings() const {
+  return Settings{volume, rootHz, detune, lfoRate, cutoffHz, resonance, chordIndex, inversion};
+}
+
 // The detune factors and the notes' pitch ratios change only with their
 // settings; they are computed again, the same way, when one changes.
-void ChordEngine::RefreshSettingsCache() {
+void ChordEngine::RefreshSettingsCache(const Settings& settings) {
+  const double detune = settings.detune;
+  const int32_t chordIndex = settings.chordIndex;
+  const int32_t inversion = settings.inversion;
   if (detune != cachedDetune_) {
     cachedDetune_ = detune;
     const double cents = detune * 20.0;
@@ -34,9 +41,11 @@ void ChordEngine::RefreshSettingsCache() {
 }
 
 void ChordEngine::RenderFrame(double& left, double& right) {
-  lfoPhase = lfoPhase + lfoRate / sampleRate;
+  const Settings settings = ReadSettings();
+  const double rootHz = settings.rootHz;
+  lfoPhase = lfoPhase + settings.lfoRate / sampleRate;
   if (lfoPhase >= 1.0) lfoPhase -= 1.0;
-  RefreshSettingsCache();
+  RefreshSettingsCache(settings);
 
   // Each note's wobble is 0.19 of a cycle later than the previous note's and
   // bends it by up to 15 cents.
@@ -56,13 +65,13 @@ void ChordEngine::RenderFrame(double& left, double& right) {
   }
   const double sub = voices[kSubVoice].NextSample(0.5 * rootHz) * 0.6;
 
-  const LadderFilter::Tuning tuning = LadderFilter::Tuning::For(cutoffHz, resonance, sampleRate);
+  const LadderFilter::Tuning tuning = LadderFilter::Tuning::For(settings.cutoffHz, settings.resonance, sampleRate);
   double sides[2] = {leftFilter.FeedbackInput(sumLeft * 0.25 + sub, tuning),
                      rightFilter.FeedbackInput(sumRight * 0.25 + sub, tuning)};
   VectorTanh(sides, sides, 2);
   sides[0] = leftFilter.RunStages(sides[0], tuning);
   sides[1] = rightFilter.RunStages(sides[1], tuning);
   VectorTanh(sides, sides, 2);
-  left = sides[0] * volume;
-  right = sides[1] * volume;
+  left = sides[0] * settings.volume;
+  right = sides[1] * settings.volume;
 }

@@ -5,14 +5,16 @@
 
 #include "synth/blep_saw_oscillator.h"
 #include "synth/ladder_filter.h"
+#include "synth/relaxed_atomic.h"
 
 // Channel 1: a four-note chord, each note a pair of saw voices detuned down
 // (left) and up (right), plus a sub-octave voice on both sides; every note
 // wobbles under one slow LFO. Each side runs through its own ladder filter,
 // then tanh and the volume.
 //
-// The settings are plain fields, written between or during blocks and read
-// once per frame on the audio thread.
+// The settings are relaxed atomics: the parameter mapping writes them from
+// the UI or the audio thread, between or during blocks, and a frame reads
+// each once on the audio thread.
 class ChordEngine {
  public:
   static constexpr int kVoiceCount = 9;
@@ -24,15 +26,22 @@ class ChordEngine {
   // Sets the engine's rate together with the rate of all nine voices.
   void SetSampleRate(double rate);
 
+  // The settings as one frame or block reads them, each read once.
+  struct Settings {
+    double volume, rootHz, detune, lfoRate, cutoffHz, resonance;
+    int32_t chordIndex, inversion;
+  };
+  Settings ReadSettings() const;
+
   double sampleRate = 44100.0;
-  double volume = 1.0;  // 0..1
-  double rootHz = 220.0;
-  int32_t chordIndex = 0;  // row of kChordIntervals, 0..4
-  double detune = 0.3;  // 0..1, where 1 is 20 cents each side
-  double lfoRate = 0.1;  // Hz
-  int32_t inversion = 0;  // 0..3
-  double cutoffHz = 2000.0;
-  double resonance = 0.3;  // 0..1
+  RelaxedAtomic<double> volume = 1.0;  // 0..1
+  RelaxedAtomic<double> rootHz = 220.0;
+  RelaxedAtomic<int32_t> chordIndex = 0;  // row of kChordIntervals, 0..4
+  RelaxedAtomic<double> detune = 0.3;  // 0..1, where 1 is 20 cents each side
+  RelaxedAtomic<double> lfoRate = 0.1;  // Hz
+  RelaxedAtomic<int32_t> inversion = 0;  // 0..3
+  RelaxedAtomic<double> cutoffHz = 2000.0;
+  RelaxedAtomic<double> resonance = 0.3;  // 0..1
   double lfoPhase = 0.0;  // 0 <= lfoPhase < 1
   // 0-3 left voices of notes 0-3, 4-7 right voices, 8 the sub-octave.
   BlepSawOscillator voices[kVoiceCount];
@@ -40,7 +49,7 @@ class ChordEngine {
   LadderFilter rightFilter;
 
  private:
-  void RefreshSettingsCache();
+  void RefreshSettingsCache(const Settings& settings);
 
   // NaN never equals a setting, so the first frame fills the cache.
   double cachedDetune_ = std::numeric_limits<double>::quiet_NaN();

@@ -16,22 +16,29 @@ double GrainCloudEngine::NextUniform() {
   return static_cast<double>(x >> 8) * 0x1p-24;
 }
 
-void GrainCloudEngine::SpawnGrain() {
+GrainCloudEngine::Settings GrainCloudEngine::ReadSettings() const {
+  return Settings{volume,   density,      densitySpread, durationMs,  durationSpread, pitchHz,
+                  envShape, stereoSpread, jitter,        doublingMix, doublingTimeMs, doublingFeedback};
+}
+
+void GrainCloudEngine::SpawnGrain() { SpawnGrain(ReadSettings()); }
+
+void GrainCloudEngine::SpawnGrain(const Settings& settings) {
   const int index = grains.FirstFree();
   if (index < 0) return;
   Grain grain = grains.Get(index);
 
   const double u1 = NextUniform();
   const double lenFrames =
-      ((2.0 * u1 - 1.0) * durationSpread * 0.6 + 1.0) * (durationMs / 1000.0) * sampleRate;
+      ((2.0 * u1 - 1.0) * settings.durationSpread * 0.6 + 1.0) * (settings.durationMs / 1000.0) * sampleRate;
   grain.active = true;
   grain.phase = 0.0;
   grain.phaseInc = 1.0 / std::max(lenFrames, 1.0);
-  grain.rateHz = ClampOrMidpoint(pitchHz, 20.0, 8000.0);
-  grain.peak = ClampOrMidpoint(envShape, 0.0, 1.0) * (0.95 - 0.05) + 0.05;
+  grain.rateHz = ClampOrMidpoint(settings.pitchHz, 20.0, 8000.0);
+  grain.peak = ClampOrMidpoint(settings.envShape, 0.0, 1.0) * (0.95 - 0.05) + 0.05;
 
   const double u2 = NextUniform();
-  const double pan = ClampOrMidpoint((2.0 * u2 - 1.0) * stereoSpread, -1.0, 1.0);
+  const double pan = ClampOrMidpoint((2.0 * u2 - 1.0) * settings.stereoSpread, -1.0, 1.0);
   const double angle = (pan + 1.0) * 0.25 * std::numbers::pi;
   grain.gainLeft = std::cos(angle);
   grain.gainRight = std::sin(angle);
@@ -49,7 +56,7 @@ void GrainCloudEngine::SpawnGrain() {
       const double avail = std::max(len - grain.span, 0.0);
       const double base = std::min(avail, playhead);
       const double u4 = NextUniform();
-      grain.startPos = (u4 * avail - base) * jitter + base;
+      grain.startPos = (u4 * avail - base) * settings.jitter + base;
     }
   }
   grains.Set(index, grain);
@@ -60,23 +67,30 @@ void GrainCloudEngine::SpawnGrain() {
 
 void GrainCloudEngine::RenderFrame(double& outLeft, double& outRight, double& rawLeft,
                                    double& rawRight) {
+  const Settings settings = ReadSettings();
   if (samples != nullptr) {
     const int32_t slot = samples->activeIndex.load(std::memory_order_acquire);
     const int32_t len = samples->length[slot];
     if (len > 0) {
       const double fileRate = samples->fileSampleRate;
       const double ratio = sampleRate > 0.0 ? fileRate / sampleRate : 1.0;
-      playhead = playhead + (pitchHz / 440.0) * ratio;
-      if (playhead >= len) playhead -= len;
-      if (playhead < 0.0) playhead = 0.0;
+      const double step = (settings.pitchHz / 440.0) * ratio;
+      playhead = playhead + step;
+      // One length back per frame; a step as long as the sample or longer
+      // would leave it outside for good, so it wraps by the exact remainder
+      // (fmod is exact). A playhead left beyond a newly loaded shorter
+      // sample still comes back one length per frame.
+      if (playhead >= len) playhead = step >= len ? std::fmod(playhead, static_cast<double>(len)) : playhead - len;
+      if (!(playhead >= 0.0)) playhead = 0.0;
     }
   }
 
   spawnCountdown = spawnCountdown - 1.0;
   if (spawnCountdown <= 0.0) {
-    SpawnGrain();
+    SpawnGrain(settings);
     const double u = NextUniform();
-    spawnCountdown = std::max((2.0 * u - 1.0) * densitySpread + 1.0, 0.05) * (sampleRate / density);
+    spawnCountdown =
+        std::max((2.0 * u - 1.0) * settings.densitySpread + 1.0, 0.05) * (sampleRate / settings.density);
   }
 
   // The slot is read after the start above, so a grain started this frame
@@ -96,9 +110,9 @@ void GrainCloudEngine::RenderFrame(double& outLeft, double& outRight, double& ra
   const double grainLeft = sumLeft * level;
   const double grainRight = sumRight * level;
 
-  doubling.Process(grainLeft, grainRight, sampleRate, doublingTimeMs, doublingMix,
-                   doublingFeedback, rawLeft, rawRight);
+  doubling.Process(grainLeft, grainRight, sampleRate, settings.doublingTimeMs, settings.doublingMix,
+                   settings.doublingFeedback, rawLeft, rawRight);
 
-  outLeft = volume * rawLeft;
-  outRight = volume * rawRight;
+  outLeft = settings.volume * rawLeft;
+  outRight = settings.volume * rawRight;
 }

@@ -5,6 +5,7 @@
 
 #include "synth/doubling_stage.h"
 #include "synth/grain_voices.h"
+#include "synth/relaxed_atomic.h"
 
 struct SampleSlots;
 
@@ -16,8 +17,9 @@ inline constexpr uint32_t kGrainSeed = 0x51EED3;
 // that moves through it, started at random intervals, summed with a level
 // that follows the number sounding, then through the doubling stage.
 //
-// The settings are plain fields, written between or during blocks and read
-// on the audio thread. The sample is read without a lock through `samples`:
+// The settings are relaxed atomics, written by the parameter mapping from the
+// UI or the audio thread, between or during blocks, and read on the audio
+// thread. The sample is read without a lock through `samples`:
 // its active index, then that slot's length and data, anew for every frame
 // and every grain start.
 class GrainCloudEngine {
@@ -32,23 +34,30 @@ class GrainCloudEngine {
   // nothing, not even a draw.
   void SpawnGrain();
 
+  // The settings as one frame or block reads them, each read once.
+  struct Settings {
+    double volume, density, densitySpread, durationMs, durationSpread, pitchHz, envShape, stereoSpread,
+        jitter, doublingMix, doublingTimeMs, doublingFeedback;
+  };
+  Settings ReadSettings() const;
+
   // One xorshift32 draw, in [0, 1) with 24 bits.
   double NextUniform();
 
   double sampleRate = 44100.0;
   const SampleSlots* samples = nullptr;  // not owned
-  double volume = 1.0;  // 0..1
-  double density = 8.0;  // mean grain starts per second
-  double densitySpread = 0.5;  // 0..1
-  double durationMs = 120.0;
-  double durationSpread = 0.33;  // 0..1
-  double pitchHz = 440.0;  // 440 = the sample's own speed
-  double envShape = 0.5;  // 0..1, where the envelope peaks
-  double stereoSpread = 0.6;  // 0..1
-  double jitter = 0.35;  // 0..1, playhead to random start
-  double doublingMix = 0.0;  // 0..1
-  double doublingTimeMs = 20.0;  // left delay; the right one is 1.35 times it
-  double doublingFeedback = 0.0;  // 0..0.95
+  RelaxedAtomic<double> volume = 1.0;  // 0..1
+  RelaxedAtomic<double> density = 8.0;  // mean grain starts per second
+  RelaxedAtomic<double> densitySpread = 0.5;  // 0..1
+  RelaxedAtomic<double> durationMs = 120.0;
+  RelaxedAtomic<double> durationSpread = 0.33;  // 0..1
+  RelaxedAtomic<double> pitchHz = 440.0;  // 440 = the sample's own speed
+  RelaxedAtomic<double> envShape = 0.5;  // 0..1, where the envelope peaks
+  RelaxedAtomic<double> stereoSpread = 0.6;  // 0..1
+  RelaxedAtomic<double> jitter = 0.35;  // 0..1, playhead to random start
+  RelaxedAtomic<double> doublingMix = 0.0;  // 0..1
+  RelaxedAtomic<double> doublingTimeMs = 20.0;  // left delay; the right one is 1.35 times it
+  RelaxedAtomic<double> doublingFeedback = 0.0;  // 0..0.95
   GrainVoices grains;
   double playhead = 0.0;  // in file frames
   double spawnCountdown = 0.0;  // frames until the next start
@@ -59,4 +68,7 @@ class GrainCloudEngine {
   // Pan of the last grain started, -1..1; only a hint for the page, so
   // relaxed order.
   std::atomic<float> lastGrainPan{0.0f};
+
+ private:
+  void SpawnGrain(const Settings& settings);
 };

@@ -11,6 +11,7 @@
 #include "synth/chord_engine.h"
 #include "synth/grain_cloud_engine.h"
 #include "synth/pending_dialog.h"
+#include "synth/relaxed_atomic.h"
 #include "synth/sample_slots.h"
 #include "synth/scope_rings.h"
 #include "synth/spectrum_sender.h"
@@ -68,7 +69,9 @@ class Orrinvale final : public OrrinvaleApiBase {
   void ReadDialogDirs();
 
   // Audio thread (orrinvale_render.cpp): renders both channels through tanh
-  // under the master gain; allocates nothing, locks nothing.
+  // under the master gain; allocates nothing, locks nothing. The whole block
+  // is one SampleSlots::AudioBlock, so a sample load never rewrites a slot
+  // the block may still read.
   void RenderAudioBlock(double** inputs, double** outputs, int nFrames) override;
   // Gives the engines the processor's sample rate when it is usable.
   void ResetAudioState() override;
@@ -77,7 +80,7 @@ class Orrinvale final : public OrrinvaleApiBase {
   ChordEngine chordEngine;
   SampleSlots sampleSlots;
   GrainCloudEngine grainEngine;
-  bool mute = false;
+  RelaxedAtomic<bool> mute = false;
   double masterGain = 1.0;
   double monoFeed[kMonoFeedFrames] = {};
   plugkit::ISpectrumSender<1, 4, 1024> spectrumSender{kSpectrumThresholdDb};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/shell.h"
 #include "platform/user_folders.h"
@@ -14,6 +15,7 @@
 #include "synth/orrinvale_params.h"
 #include "synth/page_messages.h"
 #include "synth/page_msg_tag.h"
+#include "synth/synth_state_chunk.h"
 #include "webview/download_file_name.h"
 #include "webview/html_escape.h"
 #include "webview/page_scripts.h"
@@ -130,9 +132,16 @@ bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
     case PageMsgTag::kMsgOpenSampleDialog:
       pendingDialog = kDialogOpenSample;
       return true;
-    case PageMsgTag::kMsgStorePageState:
-      pageState = plugkit::PageStateFromPayload(data, dataSize);
+    case PageMsgTag::kMsgStorePageState: {
+      // Data that did not decode would wipe the stored state: it is kept.
+      if (dataSize == plugkit::kUndecodableMessageData) return true;
+      std::string text = plugkit::PageStateFromPayload(data, dataSize);
+      // Longer than a state chunk gives back: it would be saved and never
+      // restored, so the stored state stays.
+      if (text.size() > static_cast<std::size_t>(kMaxPageStateBytes)) return true;
+      pageState = std::move(text);
       return true;
+    }
     case PageMsgTag::kMsgSaveProjectDialog:
       pendingDialog = kDialogSaveProject;
       return true;

@@ -12,6 +12,7 @@ constexpr double kMasterGlideSeconds = 0.008;
 
 void Orrinvale::RenderAudioBlock(double** /*inputs*/, double** outputs, int nFrames) {
   const DenormalGuard denormalGuard;
+  const SampleSlots::AudioBlock readingSamples(sampleSlots);
   const auto nOut = std::count_if(outputChannels.begin(), outputChannels.end(),
                                   [](const plugkit::ChannelSlot& slot) { return slot.isConnected; });
   // One-pole glide with an 8 ms time constant; without a usable rate the

@@ -13,5 +13,6 @@ bool ReadProjectFile(const std::string& path, plugkit::StateChunk& chunk) {
 }
 
 bool WriteProjectFile(const std::string& path, const plugkit::StateChunk& chunk) {
+  if (chunk.Size() > kMaxProjectFileBytes) return false;
   return platform::WriteFileReplacing(path, chunk.Bytes(), static_cast<std::size_t>(chunk.Size()));
 }

@@ -9,8 +9,9 @@
 // nothing before or after it.
 
 inline constexpr const char* kProjectFileExtension = "orrinvale";
-// Far above any state the synthesizer writes and reads back (its page state
-// is taken up to 1 MiB); larger files are not read.
+// The one size limit of project files, for writing and reading alike, so
+// that every project saved opens again. Far above any state the synthesizer
+// writes (its page state is taken up to 1 MiB).
 inline constexpr std::int64_t kMaxProjectFileBytes = 16 * 1024 * 1024;
 
 // Appends the file's bytes to the chunk. False, with the chunk unchanged,
@@ -19,5 +20,6 @@ inline constexpr std::int64_t kMaxProjectFileBytes = 16 * 1024 * 1024;
 bool ReadProjectFile(const std::string& path, plugkit::StateChunk& chunk);
 
 // Replaces the file with the chunk's bytes (the old file stays whole until
-// the new one is complete). False when not every byte was written.
+// the new one is complete). False when the chunk is larger than
+// kMaxProjectFileBytes (nothing is written) or not every byte was written.
 bool WriteProjectFile(const std::string& path, const plugkit::StateChunk& chunk);

@@ -15,6 +15,22 @@ int AlphabetValue(char c) {
   return -1;
 }
 
+// The count of alphabet characters when the text is valid base64 (see
+// DecodePageMessageData), nothing otherwise.
+std::optional<std::size_t> Base64Symbols(std::string_view text) {
+  const std::size_t symbols = text.find_last_not_of('=') + 1;  // 0 when all are '='
+  const std::size_t padding = text.size() - symbols;
+  if (padding > 2 || (padding > 0 && text.size() % 4 != 0) || symbols % 4 == 1) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < symbols; ++i) {
+    if (AlphabetValue(text[i]) < 0) {
+      return std::nullopt;
+    }
+  }
+  return symbols;
+}
+
 }  // namespace
 
 std::size_t Base64EncodedSize(std::size_t length) { return 4 * ((length + 2) / 3) + 1; }
@@ -42,30 +58,18 @@ void Base64Encode(const void* src, char* dst, int length) {
 }
 
 std::optional<std::vector<std::uint8_t>> DecodePageMessageData(std::string_view text) {
-  const std::size_t n = text.size();
-  std::size_t padding = 0;
-  if (n >= 2 && text[n - 2] == '=') {
-    padding = 2;
-  } else if (n >= 1 && text[n - 1] == '=') {
-    padding = 1;
-  }
-  const std::size_t whole = 3 * (n / 4) + (3 * (n % 4)) / 4;  // (3 * n) / 4 without overflow
-  if (whole < padding) {
+  const std::optional<std::size_t> symbols = Base64Symbols(text);
+  if (!symbols) {
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes(whole - padding, 0);
+  // Every 4 characters carry 3 bytes, 2 or 3 left over carry 1 or 2: the
+  // size that the text's length less its padding gives.
+  std::vector<std::uint8_t> bytes(3 * (*symbols / 4) + (3 * (*symbols % 4)) / 4);
   std::size_t filled = 0;
   std::uint32_t bits = 0;
   int bitCount = 0;
-  for (const char c : text) {
-    if (filled == bytes.size()) {
-      break;
-    }
-    const int value = AlphabetValue(c);
-    if (value < 0) {
-      break;
-    }
-    bits = ((bits << 6) | static_cast<std::uint32_t>(value)) & 0xFFFFFF;
+  for (const char c : text.substr(0, *symbols)) {
+    bits = ((bits << 6) | static_cast<std::uint32_t>(AlphabetValue(c))) & 0xFFFFFF;
     bitCount += 6;
     if (bitCount >= 8) {
       bitCount -= 8;

@@ -16,10 +16,11 @@ std::size_t Base64EncodedSize(std::size_t length);
 // into dst, which holds Base64EncodedSize(length) bytes.
 void Base64Encode(const void* src, char* dst, int length);
 
-// Decodes the "data" text of a page message. The size follows from the
-// text's length and its padding alone; decoding stops at the first
-// character outside the alphabet ('=' included) and bytes it did not reach
-// stay 0. Empty when the size would be negative (a text of "=" or "==").
+// Decodes the "data" text of a page message: RFC 4648 base64, alphabet
+// characters only, then at most two '=' that complete the last group of
+// four; without padding, any length but one that leaves a lone character.
+// Empty for any other text (a corrupted upload must not load as bytes it
+// never held). Bits below the last whole byte are not looked at.
 std::optional<std::vector<std::uint8_t>> DecodePageMessageData(std::string_view text);
 
 }  // namespace plugkit

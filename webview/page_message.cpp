@@ -88,19 +88,25 @@ std::optional<PageMessage> ReadEdit(const Json& m) {
 
 std::optional<PageMessage> ReadArbitraryMessage(const Json& m) {
   std::vector<std::uint8_t> data;
+  bool undecodable = false;
   if (const std::string* text = AsString(Key(m, "data"))) {
     auto decoded = DecodePageMessageData(*text);
-    if (!decoded || decoded->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    if (decoded && decoded->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       return std::nullopt;
     }
-    data = std::move(*decoded);
+    // The message still arrives, so that its receiver can refuse it (a
+    // sample upload is answered as not loaded).
+    undecodable = !decoded;
+    if (decoded) {
+      data = std::move(*decoded);
+    }
   }
   const auto ctrlTag = AsInteger(Key(m, "ctrlTag"));
   const auto msgTag = AsInteger(Key(m, "msgTag"));
   if (!ctrlTag || !msgTag) {
     return std::nullopt;
   }
-  return ArbitraryMessageFromPage{*msgTag, *ctrlTag, std::move(data)};
+  return ArbitraryMessageFromPage{*msgTag, *ctrlTag, std::move(data), undecodable};
 }
 
 std::optional<PageMessage> ReadMidi(const Json& m) {

@@ -25,6 +25,8 @@ struct ArbitraryMessageFromPage {  // "SAMFUI"
   int msgTag = 0;
   int ctrlTag = 0;
   std::vector<std::uint8_t> data;
+  // "data" was a text that is not valid base64; `data` is then empty.
+  bool dataUndecodable = false;
 };
 struct MidiFromPage {  // "SMMFUI"
   MidiMessage message;

@@ -133,7 +133,7 @@ void WebViewEditorDelegate::HandlePageMessage(const char* jsonText) {
               EndEditFromView(m.paramIdx);
             }
           } else if constexpr (std::is_same_v<Kind, ArbitraryMessageFromPage>) {
-            const int size = static_cast<int>(m.data.size());
+            const int size = m.dataUndecodable ? kUndecodableMessageData : static_cast<int>(m.data.size());
             HandleMessageFromView(m.msgTag, m.ctrlTag, size, size > 0 ? m.data.data() : nullptr);
           } else if constexpr (std::is_same_v<Kind, MidiFromPage>) {
             HandleMidiFromView(m.message);

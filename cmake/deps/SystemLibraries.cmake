@@ -6,11 +6,16 @@ add_library(clap_headers INTERFACE)
 target_include_directories(clap_headers SYSTEM INTERFACE /usr/share/dpf/distrho/src)
 
 # dr_wav, dr_flac and dr_mp3 inside miniaudio: the decoders only, no device I/O.
-add_library(dr_libs STATIC "${CMAKE_SOURCE_DIR}/cmake/glue/miniaudio_decoders.c")
-target_include_directories(dr_libs SYSTEM PUBLIC "${ORRINVALE_DEPS_DIR}/miniaudio/usr/include")
-target_compile_definitions(dr_libs PUBLIC MA_NO_DEVICE_IO MA_NO_ENGINE MA_NO_NODE_GRAPH
+# dr_libs_headers carries what compiling and calling them needs; the
+# sanitizer tree builds the same source again with its instrumentation.
+set(DR_LIBS_SOURCE "${CMAKE_SOURCE_DIR}/cmake/glue/miniaudio_decoders.c")
+add_library(dr_libs_headers INTERFACE)
+target_include_directories(dr_libs_headers SYSTEM INTERFACE "${ORRINVALE_DEPS_DIR}/miniaudio/usr/include")
+target_compile_definitions(dr_libs_headers INTERFACE MA_NO_DEVICE_IO MA_NO_ENGINE MA_NO_NODE_GRAPH
   MA_NO_RESOURCE_MANAGER MA_NO_GENERATION MA_NO_THREADING MA_NO_ENCODING MA_NO_VORBIS MA_NO_OPUS)
-target_link_libraries(dr_libs PUBLIC m)
+target_link_libraries(dr_libs_headers INTERFACE m)
+add_library(dr_libs STATIC "${DR_LIBS_SOURCE}")
+target_link_libraries(dr_libs PUBLIC dr_libs_headers)
 # miniaudio.h declares the ma_dr_* functions only inside its implementation
 # section; generate a header with just those declarations for callers:
 # #include <miniaudio_decoders.h>.
@@ -29,7 +34,7 @@ foreach(_ma_lib dr_wav dr_flac dr_mp3)
 endforeach()
 file(WRITE "${_ma_dir}/miniaudio_decoders.h.new" "${_ma_decls}")
 file(COPY_FILE "${_ma_dir}/miniaudio_decoders.h.new" "${_ma_dir}/miniaudio_decoders.h" ONLY_IF_DIFFERENT)
-target_include_directories(dr_libs SYSTEM PUBLIC "${_ma_dir}")
+target_include_directories(dr_libs_headers SYSTEM INTERFACE "${_ma_dir}")
 unset(_ma_text)
 unset(_ma_decls)
 

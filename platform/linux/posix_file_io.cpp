@@ -19,6 +19,27 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The file that `path` names once symbolic links are followed, so that a
+// replacing write through a link replaces the file it points to and keeps
+// the link. The path itself when it is no link (or does not exist); empty on
+// a loop or a link that cannot be read.
+std::string FollowLinks(const std::string& path) {
+  constexpr int kMaxLinks = 40;  // as the kernel follows at most
+  std::string current = path;
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    gchar* target = g_file_read_link(current.c_str(), nullptr);
+    if (target == nullptr) return {};
+    const std::string next = target;
+    g_free(target);
+    if (next.empty()) return {};
+    current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
+  }
+  errno = ELOOP;
+  return {};
+}
+
 bool ReadAll(int fd, std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t n = read(fd, bytes, size);
@@ -88,8 +109,10 @@ bool ReadRegularFile(const std::string& path, std::int64_t maxBytes, std::vector
   return ok;
 }
 
-bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size) {
-  if (!UsablePath(path) || path.back() == '/' || (size > 0 && data == nullptr)) return false;
+bool WriteFileReplacing(const std::string& linkOrPath, const void* data, std::size_t size) {
+  if (!UsablePath(linkOrPath) || linkOrPath.back() == '/' || (size > 0 && data == nullptr)) return false;
+  const std::string path = FollowLinks(linkOrPath);
+  if (path.empty()) return false;
   const std::string folder = FolderOf(path);
   std::string temporary = folder + "/.partial-XXXXXX";
   const int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0666);

@@ -50,6 +50,31 @@ Bytes LyingRf64(uint64_t claimedFrames) {
   return b;
 }
 
+// Mono MS-ADPCM whose every nibble is +7, the steepest rise: the step size
+// triples per nibble up to its 2^31 - 1 cap, and the decoder's sum overflows
+// before its clamp (what cmake/dr_libs_ubsan_ignorelist.txt lets pass).
+Bytes MsAdpcmStepOverflow() {
+  constexpr int kNibbleBytes = 32;
+  constexpr int kBlockAlign = 7 + kNibbleBytes;
+  Bytes b{'R', 'I', 'F', 'F'};
+  AppendLittleEndian(b, 4 + 24 + 8 + kBlockAlign, 4);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  AppendLittleEndian(b, 16, 4);
+  AppendLittleEndian(b, 2, 2);  // MS-ADPCM
+  AppendLittleEndian(b, 1, 2);
+  AppendLittleEndian(b, 8000, 4);
+  AppendLittleEndian(b, 4000, 4);  // bytes per second, not read
+  AppendLittleEndian(b, kBlockAlign, 2);
+  AppendLittleEndian(b, 4, 2);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  AppendLittleEndian(b, kBlockAlign, 4);
+  b.push_back(0);                     // predictor
+  AppendLittleEndian(b, 0x7FFF, 2);   // step size
+  AppendLittleEndian(b, 0, 4);        // the two first samples
+  b.insert(b.end(), kNibbleBytes, 0x77);
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +122,7 @@ int main(int argc, char** argv) {
                            0x10, 0xB1, 2, 0, 4, 0, 16, 0, 0, 0};
   endlessSecondFormat.insert(endlessSecondFormat.begin() + 36, secondFormat.begin(), secondFormat.end());
   Write(folder, "endless_second_format.wav", endlessSecondFormat);
+  Write(folder, "msadpcm_step_overflow.wav", MsAdpcmStepOverflow());
   // dr_wav would allocate 1 GiB for this count.
   Write(folder, "lying_count.rf64", LyingRf64(uint64_t{1} << 28));
 

@@ -32,7 +32,8 @@ class FuzzEditor final : public plugkit::WebViewEditorDelegate {
     WebViewEditorDelegate::SetParamFromView(paramIdx, normalized);
   }
   void HandleMessageFromView(int, int, int dataSize, const void* data) override {
-    if (dataSize < 0 || (dataSize > 0) != (data != nullptr)) {
+    const bool undecodable = dataSize == plugkit::kUndecodableMessageData;
+    if ((dataSize < 0 && !undecodable) || (dataSize > 0) != (data != nullptr)) {
       std::abort();
     }
     ++calls;

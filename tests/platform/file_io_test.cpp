@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -85,6 +86,47 @@ TEST_F(FileIoTest, AFailedReplaceReportsFailureAndLeavesNothingBehind) {
     chmod(PathOf("locked").c_str(), 0700);
     EXPECT_EQ(Content("locked/file"), "old");
   }
+}
+
+// A file saved through a symbolic link (a project kept elsewhere, a
+// settings file linked in) is replaced where it lives; the link stays.
+TEST_F(FileIoTest, WritesThroughSymbolicLinksAndKeepsThem) {
+  fs::create_directory(folder / "real");
+  Put("real/song", "old");
+  ASSERT_EQ(chmod(PathOf("real/song").c_str(), 0640), 0);
+  fs::create_symlink("real/song", folder / "song");
+  fs::create_symlink(folder / "song", folder / "chain");
+
+  ASSERT_TRUE(platform::WriteFileReplacing(PathOf("song"), "new", 3));
+  EXPECT_TRUE(fs::is_symlink(folder / "song"));
+  EXPECT_EQ(Content("real/song"), "new");
+  struct stat info;
+  ASSERT_EQ(stat(PathOf("real/song").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  ASSERT_TRUE(platform::WriteFileReplacing(PathOf("chain"), "newer", 5));
+  EXPECT_TRUE(fs::is_symlink(folder / "chain"));
+  EXPECT_TRUE(fs::is_symlink(folder / "song"));
+  EXPECT_EQ(Content("real/song"), "newer");
+
+  // A link to a file not there yet creates it.
+  fs::create_symlink("real/fresh", folder / "dangling");
+  ASSERT_TRUE(platform::WriteFileReplacing(PathOf("dangling"), "made", 4));
+  EXPECT_TRUE(fs::is_symlink(folder / "dangling"));
+  EXPECT_EQ(Content("real/fresh"), "made");
+
+  fs::create_symlink("loop2", folder / "loop1");
+  fs::create_symlink("loop1", folder / "loop2");
+  EXPECT_FALSE(platform::WriteFileReplacing(PathOf("loop1"), "x", 1));
+  EXPECT_TRUE(fs::is_symlink(folder / "loop1"));
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder / "real")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fresh", "song"}));
+  names = Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"chain", "dangling", "loop1", "loop2", "real", "song"}));
 }
 
 TEST_F(FileIoTest, CreatesAFolderWithEveryMissingParent) {

@@ -77,6 +77,13 @@ TEST(DecodeAiff, ReadsTheExtendedRate) {
       {{0x00, 0x00, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0.0},  // far below the smallest double
       // Finite in 80 bits, infinite in a double: a grain's span would not be.
       {{0x7F, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0}, 0.0},
+      // Finite doubles outside the usable rates, and the two limits.
+      {ExtendedRate(1e300), 0.0},
+      {ExtendedRate(1e-300), 0.0},
+      {ExtendedRate(0.999), 0.0},
+      {ExtendedRate(10.5e6), 0.0},
+      {ExtendedRate(1.0), 1.0},
+      {ExtendedRate(10e6), 10e6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "expected " << c.expected);

@@ -480,6 +480,40 @@ TEST_F(GrainCloud, ASampleLoadSwapsTheSlotUnderSoundingGrains) {
   EXPECT_EQ(engine->playhead, playheadBefore + 1.0 - 10.0);
 }
 
+// A frame's step longer than the whole sample (a tiny sample at a high file
+// rate or pitch) wraps by the exact remainder: the playhead stays inside the
+// sample, and grains without jitter start inside it too.
+TEST_F(GrainCloud, ThePlayheadStaysInsideASampleShorterThanOneFramesStep) {
+  const struct {
+    int frames;
+    double fileRate, pitchHz;
+  } cases[] = {{2, 1e6, 440.0}, {3, 48000.0, 1760.0}, {1, 96000.0, 440.0}, {5, 10e6, 22.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.fileRate << " Hz, pitch " << c.pitchHz);
+    engine = std::make_unique<GrainCloudEngine>();
+    engine->sampleRate = 48000.0;
+    engine->samples = &slots;
+    engine->pitchHz = c.pitchHz;
+    engine->jitter = 0.0;
+    engine->density = 2000.0;
+    Load(slots, 0, Noise(c.frames, 10), c.fileRate);
+    const double step = (c.pitchHz / 440.0) * (c.fileRate / 48000.0);
+    ASSERT_GT(step, c.frames);
+    double expected = 0.0;
+    for (int frame = 0; frame < 2000; ++frame) {
+      RenderOne();
+      expected = std::fmod(expected + step, static_cast<double>(c.frames));
+      ASSERT_EQ(engine->playhead, expected) << "frame " << frame;
+    }
+    for (int i = 0; i < GrainCloudEngine::kGrainCount; ++i) {
+      const Grain grain = engine->grains.Get(i);
+      if (grain.active) {
+        EXPECT_LT(grain.startPos, c.frames);
+      }
+    }
+  }
+}
+
 TEST_F(GrainCloud, WithoutASampleGrainsStartAndCountButTheOutputIsSilent) {
   for (const bool emptySlot : {false, true}) {
     engine = std::make_unique<GrainCloudEngine>();

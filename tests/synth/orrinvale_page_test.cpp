@@ -357,6 +357,38 @@ TEST_F(OrrinvalePageTest, SampleDataLoadsTheSampleAndForgetsTheFileOrFailsKeepin
   }
 }
 
+// An upload whose base64 is damaged anywhere is not loaded as the bytes
+// before the damage: the page hears "not loaded", and a page state sent so
+// keeps the one stored.
+TEST_F(OrrinvalePageTest, DataThatIsNotValidBase64IsRefusedWhole) {
+  LoadPage();
+  const testsupport::Bytes wav = testsupport::MakeWav16(std::vector<int16_t>(400, 1000), 1, 48000);
+  std::string base64(plugkit::Base64EncodedSize(wav.size()), '\0');
+  plugkit::Base64Encode(wav.data(), base64.data(), static_cast<int>(wav.size()));
+  base64.pop_back();
+  synth->HandlePageMessage(
+      (R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":-1,"data":")" + base64 + R"("})").c_str());
+  ASSERT_EQ(TakeCalls().at(0).data, Bytes({1}));
+  ASSERT_EQ(ActiveSampleLength(), 400);
+
+  synth->samplePath = "/music/kept.wav";
+  std::string damaged = base64;
+  damaged[damaged.size() / 2] = '!';
+  for (const std::string& text : {damaged, base64.substr(0, base64.size() - 1), base64 + "="}) {
+    synth->HandlePageMessage((R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":-1,"data":")" + text + R"("})").c_str());
+    const std::vector<PageCall> calls = TakeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(Label(calls[0]), "SAMFD 1");
+    EXPECT_EQ(calls[0].data, Bytes({0}));
+    EXPECT_EQ(ActiveSampleLength(), 400);
+    EXPECT_EQ(synth->samplePath, "/music/kept.wav");
+  }
+
+  synth->pageState = "kept";
+  synth->HandlePageMessage(R"({"msg":"SAMFUI","msgTag":5,"ctrlTag":-1,"data":"YW!AY2Q="})");
+  EXPECT_EQ(synth->pageState, "kept");
+}
+
 TEST_F(OrrinvalePageTest, DialogRequestsOnlyRecordTheDialogAndTheLastOneStands) {
   struct Case {
     int msgTag;

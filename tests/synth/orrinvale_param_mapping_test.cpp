@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "core/iparam.h"
@@ -171,6 +174,56 @@ TEST_F(OrrinvaleParamMappingTest, HostAutomationOnTheAudioSideAppliesForTheBlock
   plugin.ProcessBlock(changes, 2, 16);
   EXPECT_DOUBLE_EQ(plugin.chordEngine.volume, 0.25);
   EXPECT_TRUE(plugin.mute);
+}
+
+// Host automation (audio thread) and the page (UI thread) change the same
+// parameter at the same moment, round after round: once both are done, the
+// engine field must hold the mapping of the value the parameter holds, so
+// mapping it again changes nothing.
+TEST_F(OrrinvaleParamMappingTest, SimultaneousHostAndPageChangesLeaveTheFieldAgreeingWithTheParameter) {
+  plugin.AnnounceAllParams(plugkit::ChangeOrigin::Reset);
+  constexpr int kRounds = 2000;
+  const int raced[] = {kParamVolume, kParamFilterCutoff, kParamCh2Density, kParamCh2DblTime, kParamChord, kParamMute};
+  // Each thread spins at a meeting until the other has come as far: both
+  // changes of a round start together, and the check runs once both ended.
+  std::atomic<int> arrived{0};
+  const auto meet = [&arrived](int meeting) {
+    arrived.fetch_add(1, std::memory_order_acq_rel);
+    while (arrived.load(std::memory_order_acquire) < 2 * (meeting + 1)) {
+    }
+  };
+  // One side or the other starts a little later, by a different amount
+  // every round, so that the rounds sweep the two changes across each other.
+  const auto stagger = [](int round, bool audioSide) {
+    const int delay = round % 32;
+    if ((round / 32 % 2 == 0) != audioSide) return;
+    for (int i = 0; i < delay; ++i) _mm_pause();
+  };
+  std::thread audio([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      const testsupport::OrrinvaleTestApi::HostChange change[] = {{raced[round % std::size(raced)], 0.25}};
+      meet(2 * round);
+      stagger(round, true);
+      plugin.ProcessBlock(change, 1, 0);
+      meet(2 * round + 1);
+    }
+  });
+  int disagreements = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const int paramIdx = raced[round % std::size(raced)];
+    plugkit::IParam& param = *plugin.GetParam(paramIdx);
+    const double pageValue = param.Denormalize(0.75);
+    meet(2 * round);
+    stagger(round, false);
+    param.Store(pageValue);
+    plugin.OnParamChange(paramIdx, plugkit::ChangeOrigin::UI, 0);
+    meet(2 * round + 1);
+    const SoundFields afterBoth = ReadSoundFields(plugin);
+    plugin.ApplyParamChange(paramIdx);
+    if (ReadSoundFields(plugin) != afterBoth) ++disagreements;
+  }
+  audio.join();
+  EXPECT_EQ(disagreements, 0) << "of " << kRounds << " rounds";
 }
 
 }  // namespace

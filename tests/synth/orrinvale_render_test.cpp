@@ -2,10 +2,13 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/iparam.h"
@@ -234,6 +237,31 @@ TEST(OrrinvaleRenderTest, RenderingAllocatesNothing) {
   plugin->ProcessBlock(nullptr, 0, testsupport::OrrinvaleTestApi::kMaxBlockFrames);
   EXPECT_EQ(guard.Allocations(), 0);
   EXPECT_EQ(guard.Deallocations(), 0);
+}
+
+// Each block holds the sample it may be reading: with no time to wait for
+// it, a load right after a load that switched slots during a block fails.
+TEST(OrrinvaleRenderTest, ABlockHoldsTheSampleSlotItMayBeReading) {
+  auto plugin = MakeRunningPlugin();
+  plugin->sampleSlots.retiredSlotWait = std::chrono::milliseconds(0);
+  const testsupport::Bytes wav = SineWav();
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::thread audio([&] {
+    Block block(8192);
+    while (!stop.load()) {
+      block.RenderWith(*plugin);
+      blocks.fetch_add(1);
+    }
+  });
+  while (blocks.load() == 0) std::this_thread::yield();
+  int refused = 0;
+  for (int i = 0; i < 50 && refused == 0; ++i) {
+    if (!plugin->sampleSlots.LoadFromMemory(wav.data(), wav.size())) ++refused;
+  }
+  stop.store(true);
+  audio.join();
+  EXPECT_GT(refused, 0);
 }
 
 TEST(OrrinvaleRenderTest, BlocksRunWithSubnormalsFlushedAndRestoreTheControlRegister) {

@@ -235,6 +235,25 @@ TEST_F(OrrinvaleStateTest, OversizedTextsAreSkippedAndTheRestIsRead) {
   EXPECT_TRUE(synth->pageResyncPending);
 }
 
+// What the page stores is what a saved state brings back: a page state the
+// chunk reader would skip is refused when the page sends it.
+TEST_F(OrrinvaleStateTest, APageStateIsStoredOnlyWhenAStateCanBringItBack) {
+  const std::string longest(0xFFFFF, 's');
+  EXPECT_TRUE(synth->HandleMessage(5, -1, static_cast<int>(longest.size()), longest.data()));
+  ASSERT_EQ(synth->pageState, longest);
+  std::unique_ptr<Orrinvale> other = MakeSynth();
+  EXPECT_GE(other->LoadState(ChunkOf(Saved(*synth)), 0), 0);
+  EXPECT_EQ(other->pageState, longest);
+
+  const std::string tooLong(0x100000, 't');
+  EXPECT_TRUE(synth->HandleMessage(5, -1, static_cast<int>(tooLong.size()), tooLong.data()));
+  EXPECT_EQ(synth->pageState, longest);
+  // Only the text before a NUL counts, as only that is saved.
+  const std::string shortText = "ab" + std::string(1, '\0') + tooLong;
+  EXPECT_TRUE(synth->HandleMessage(5, -1, static_cast<int>(shortText.size()), shortText.data()));
+  EXPECT_EQ(synth->pageState, "ab");
+}
+
 TEST_F(OrrinvaleStateTest, AValueThatIsNotFiniteLeavesItsParameterAsItWas) {
   GiveState(*synth, 0.2);
   const double rootBefore = synth->GetParam(1)->value.load();

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include "tests/support/audio_fixtures.h"
 
 namespace {
@@ -72,6 +77,44 @@ TEST(SampleSlots, LoadsAlternateSlotsAndAFailedLoadChangesNothing) {
   EXPECT_EQ(slots.data[1], std::vector<float>(3, -0.5f));
   EXPECT_EQ(slots.data[0], std::vector<float>(5, 0.25f));
   EXPECT_EQ(slots.fileSampleRate, 11025.0);
+}
+
+// A load writes the slot the previous load retired. While the audio block
+// that was running at that switch goes on, it may still read that slot: the
+// load waits for the block to end, and fails, changing nothing, when the
+// block outlasts retiredSlotWait.
+TEST(SampleSlots, ALoadWaitsForTheBlockThatMayStillReadTheRetiredSlot) {
+  SampleSlots slots;
+  std::optional<SampleSlots::AudioBlock> block;
+  ASSERT_TRUE(Load(slots, MonoWav(10, 0x4000, 22050)));  // no block ran: nothing to wait for
+  block.emplace(slots);
+  ASSERT_TRUE(Load(slots, MonoWav(5, 0x2000, 48000)));  // writes slot 0, which no block read
+  EXPECT_EQ(slots.activeIndex.load(), 0);
+
+  std::atomic<bool> done{false};
+  bool loaded = false;
+  std::thread loader([&] {
+    loaded = Load(slots, MonoWav(3, -0x4000, 11025));
+    done.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load()) << "the load wrote the slot the running block may read";
+  EXPECT_EQ(slots.data[1], std::vector<float>(10, 0.5f));
+  block.reset();
+  loader.join();
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(slots.activeIndex.load(), 1);
+  EXPECT_EQ(slots.data[1], std::vector<float>(3, -0.5f));
+
+  slots.retiredSlotWait = std::chrono::milliseconds(20);
+  block.emplace(slots);
+  ASSERT_TRUE(Load(slots, MonoWav(4, 0x2000, 8000)));  // the switch lands inside the block
+  const Snapshot before(slots);
+  EXPECT_FALSE(Load(slots, MonoWav(6, 0x1000, 8000)));
+  EXPECT_EQ(Snapshot(slots), before);
+  block.reset();
+  EXPECT_TRUE(Load(slots, MonoWav(6, 0x1000, 8000)));
+  EXPECT_EQ(slots.activeIndex.load(), 1);
 }
 
 }  // namespace

@@ -107,6 +107,23 @@ TEST_F(SynthFilesTest, AProjectFileRoundTripsItsBytes) {
   EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
+// Writer and reader share one limit: a project is saved only when it opens.
+TEST_F(SynthFilesTest, AProjectLargerThanTheReaderTakesIsNotWritten) {
+  Put("song.orrinvale", "old");
+  plugkit::StateChunk largest;
+  const std::string bytes(static_cast<std::size_t>(kMaxProjectFileBytes), 'x');
+  largest.AppendBytes(bytes.data(), static_cast<int>(bytes.size()));
+  ASSERT_TRUE(WriteProjectFile(PathOf("song.orrinvale"), largest));
+  plugkit::StateChunk read;
+  ASSERT_TRUE(ReadProjectFile(PathOf("song.orrinvale"), read));
+  EXPECT_EQ(read.Size(), kMaxProjectFileBytes);
+
+  Put("song.orrinvale", "old");
+  largest.AppendBytes("x", 1);
+  EXPECT_FALSE(WriteProjectFile(PathOf("song.orrinvale"), largest));
+  EXPECT_EQ(fs::file_size(folder / "song.orrinvale"), 3u);
+}
+
 TEST_F(SynthFilesTest, AProjectFileThatIsEmptyHugeOrNotAFileIsNotRead) {
   Put("empty.orrinvale", "");
   PutSized("huge.orrinvale", kMaxProjectFileBytes + 1);

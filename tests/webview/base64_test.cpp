@@ -42,19 +42,17 @@ TEST(Base64Encode, EveryByteValueRoundTripsThroughThePageDecoder) {
   EXPECT_EQ(std::string(decoded->begin(), decoded->end()), all);
 }
 
-TEST(DecodePageMessageData, SizeFollowsLengthAndPaddingAndDecodingStopsAtForeignCharacters) {
+TEST(DecodePageMessageData, SizeFollowsLengthAndPadding) {
   using Bytes = std::vector<std::uint8_t>;
   const std::pair<std::string, Bytes> cases[] = {
       {"QUJD", {0x41, 0x42, 0x43}},
       {"QUI=", {0x41, 0x42}},
       {"QQ==", {0x41}},
-      {"A=", {}},
       {"", {}},
-      {"QU!D", {0x41, 0x00, 0x00}},
-      {"QUJDQQ", {0x41, 0x42, 0x43, 0x41}},         // no padding: 3 * 6 / 4 = 4 bytes
-      {"Q=JD", {0x00, 0x00, 0x00}},                 // '=' inside ends the decoding
-      {"QUJDQUJD=", {0x41, 0x42, 0x43, 0x41, 0x42}},  // 3 * 9 / 4 - 1 = 5; the buffer fills first
-      {"QQ=", {0x41}},                              // 3 * 3 / 4 - 1
+      {"QUJDQQ", {0x41, 0x42, 0x43, 0x41}},  // no padding: 3 * 6 / 4 = 4 bytes
+      {"QUI", {0x41, 0x42}},
+      {"QR==", {0x41}},  // bits below the last byte are not looked at
+      {"+/+/", {0xFB, 0xFF, 0xBF}},
   };
   for (const auto& [text, bytes] : cases) {
     const auto decoded = DecodePageMessageData(text);
@@ -63,10 +61,18 @@ TEST(DecodePageMessageData, SizeFollowsLengthAndPaddingAndDecodingStopsAtForeign
   }
 }
 
-TEST(DecodePageMessageData, RefusesTextsWhoseSizeWouldBeNegative) {
-  for (const char* text : {"=", "=="}) {
+// A corrupted text decodes to nothing, never to the bytes before the damage
+// with zeros behind.
+TEST(DecodePageMessageData, RefusesEveryTextThatIsNotValidBase64) {
+  const char* refused[] = {
+      "=", "==", "A=", "A", "QUJDQ",                          // a lone character carries no byte
+      "QU!D", "QUJ\n", "QU JD", "QUJD\r\n", "QUJD\xc3\xa9",  // characters outside the alphabet
+      "Q=JD", "QUJDQUJD=", "QQ=", "QQ===", "Q===", "====",     // padding inside, short or too long
+  };
+  for (const char* text : refused) {
     EXPECT_FALSE(DecodePageMessageData(text).has_value()) << text;
   }
+  EXPECT_FALSE(DecodePageMessageData(std::string_view("QU\0D", 4)).has_value());
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// The UI thread loading samples while the audio thread renders grains from
-// them, under ThreadSanitizer: any data race between the two is a report.
-//
-// The loader keeps the cadence that SampleSlots relies on: the slot a load
-// retires may still be read by the frame in flight, so the next load (which
-// writes that slot) waits until a frame begun after the switch has finished.
+// The UI thread loading samples back to back while the audio thread renders
+// grains from them, as RenderAudioBlock does: blocks of frames, each inside
+// a SampleSlots::AudioBlock. Built twice: under ThreadSanitizer any data race
+// between the two threads is a report; under AddressSanitizer a read of a
+// slot the loader has freed or reallocated is one.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,9 +17,12 @@ namespace {
 
 using testsupport::Bytes;
 
-constexpr int kLoads = 2000;
-constexpr int kShortFrames = 300;
-constexpr int kLongFrames = 1700;
+constexpr int kLoads = 3000;
+constexpr int kBlockFrames = 64;
+
+// Every load is longer than the one before, so writing a slot in place
+// would move its data and free the old buffer under a reader.
+int FramesOfLoad(int load) { return 64 + 8 * load; }
 
 // Every frame holds the same value, frames / 32768, so a reader can tell
 // whether a slot's data and its length belong together.
@@ -34,7 +36,7 @@ Bytes ConstantMonoAiff(int frames) {
                testsupport::Chunk("SSND", testsupport::SsndPayload(samples))});
 }
 
-TEST(SampleSlotsUnderLoad, RendererAlwaysSeesAWholeSampleWhileLoadsSwapSlots) {
+TEST(SampleHandOver, LoadsInATightLoopNeverTouchASlotABlockReads) {
   SampleSlots slots;
   GrainCloudEngine engine;
   engine.samples = &slots;
@@ -42,40 +44,42 @@ TEST(SampleSlotsUnderLoad, RendererAlwaysSeesAWholeSampleWhileLoadsSwapSlots) {
   engine.durationMs = 10.0;
   engine.jitter = 1.0;  // grains start anywhere in the sample
 
-  std::atomic<int64_t> framesRendered{0};
   std::atomic<bool> stop{false};
+  std::atomic<int64_t> blocks{0};
   int mismatches = 0;
   bool outputFinite = true;
   double peak = 0.0;
 
   std::thread audio([&] {
     while (!stop.load(std::memory_order_acquire)) {
-      double outLeft, outRight, rawLeft, rawRight;
-      engine.RenderFrame(outLeft, outRight, rawLeft, rawRight);
-      outputFinite = outputFinite && std::isfinite(outLeft) && std::isfinite(outRight);
-      peak = std::max(peak, std::fabs(rawLeft));
-
-      // Read as the engine does: index, then that slot's length and data.
+      const SampleSlots::AudioBlock block(slots);
+      // Taken at the start and read at the end, as a renderer may hold
+      // a slot through its whole block.
       const int32_t slot = slots.activeIndex.load(std::memory_order_acquire);
       const int32_t len = slots.length[slot];
-      if (len > 0) {
-        const std::vector<float>& data = slots.data[slot];
-        const float expected = ValueForLength(len);
-        if (data.size() != static_cast<size_t>(len) || data.front() != expected || data.back() != expected)
-          ++mismatches;
+      const float* data = slots.data[slot].data();
+      for (int frame = 0; frame < kBlockFrames; ++frame) {
+        double outLeft, outRight, rawLeft, rawRight;
+        engine.RenderFrame(outLeft, outRight, rawLeft, rawRight);
+        outputFinite = outputFinite && std::isfinite(outLeft) && std::isfinite(outRight);
+        peak = std::max(peak, std::fabs(rawLeft));
       }
-      framesRendered.fetch_add(1, std::memory_order_release);
+      if (len > 0) {
+        const float expected = ValueForLength(len);
+        if (data[0] != expected || data[len / 2] != expected || data[len - 1] != expected) ++mismatches;
+      }
+      blocks.fetch_add(1, std::memory_order_relaxed);
     }
   });
 
-  const Bytes images[2] = {ConstantMonoAiff(kShortFrames), ConstantMonoAiff(kLongFrames)};
   int failedLoads = 0;
   for (int i = 0; i < kLoads; ++i) {
-    const Bytes& image = images[i % 2];
+    const Bytes image = ConstantMonoAiff(FramesOfLoad(i));
     if (!slots.LoadFromMemory(image.data(), image.size())) ++failedLoads;
-    const int64_t switchedAt = framesRendered.load(std::memory_order_acquire);
-    while (framesRendered.load(std::memory_order_acquire) < switchedAt + 2) std::this_thread::yield();
   }
+  // At least one block after the last load, so the renderer saw it.
+  const int64_t blocksAfterLoads = blocks.load(std::memory_order_relaxed);
+  while (blocks.load(std::memory_order_relaxed) < blocksAfterLoads + 2) std::this_thread::yield();
   stop.store(true, std::memory_order_release);
   audio.join();
 
@@ -84,8 +88,8 @@ TEST(SampleSlotsUnderLoad, RendererAlwaysSeesAWholeSampleWhileLoadsSwapSlots) {
   EXPECT_TRUE(outputFinite);
   EXPECT_GT(peak, 0.0) << "the grains never read the samples";
   EXPECT_EQ(slots.activeIndex.load(), 0);  // an even number of loads
-  EXPECT_EQ(slots.length[0], kLongFrames);
-  EXPECT_EQ(slots.length[1], kShortFrames);
+  EXPECT_EQ(slots.length[0], FramesOfLoad(kLoads - 1));
+  EXPECT_EQ(slots.length[1], FramesOfLoad(kLoads - 2));
 }
 
 }  // namespace
