@@ -43,7 +43,10 @@ class ScriptSwallowingHost final : public WebViewHost {
 
 class PageEditor final : public WebViewEditorDelegate {
  public:
-  PageEditor() : WebViewEditorDelegate(0) { maxScriptLength = 262144; }
+  PageEditor()
+      : WebViewEditorDelegate(0, {}, [](IWebView&) { return std::make_unique<ScriptSwallowingHost>(); }) {
+    maxScriptLength = 262144;
+  }
   void BeginEditFromView(int) override {}
   void EndEditFromView(int) override {}
 };
@@ -115,7 +118,6 @@ class AudioSide {
 };
 
 void BM_IdleTickPageTraffic(benchmark::State& state) {
-  InstallWebViewHostFactory([](IWebView&) { return std::make_unique<ScriptSwallowingHost>(); });
   auto editor = std::make_unique<PageEditor>();
   auto* host = static_cast<ScriptSwallowingHost*>(editor->Host());
   auto sender = std::make_unique<ISpectrumSender<1, 4, 1024>>(-100.0);
@@ -134,7 +136,6 @@ void BM_IdleTickPageTraffic(benchmark::State& state) {
   tick();
   state.counters["allocations_per_tick"] = static_cast<double>(guard.Allocations());
   state.counters["script_bytes_per_tick"] = static_cast<double>(host->scriptBytes - bytesBefore);
-  InstallWebViewHostFactory({});
 }
 BENCHMARK(BM_IdleTickPageTraffic)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -27,8 +27,10 @@ constexpr int kFramesPerTick = 2400;  // 50 ms at 48 kHz
 
 // Both channels audible and a sample loaded, so every tick has spectra and
 // grains to report.
-std::unique_ptr<Orrinvale> AudibleSynth() {
-  auto synth = std::make_unique<Orrinvale>(plugkit::InstanceContext{});
+std::unique_ptr<Orrinvale> AudibleSynth(const plugkit::WebViewHostFactory& hostFactory) {
+  plugkit::InstanceContext context;
+  context.webViewHostFactory = hostFactory;
+  auto synth = std::make_unique<Orrinvale>(context);
   synth->sampleRate = 48000.0;
   synth->ResetAudioState();
   std::vector<int16_t> noise(48000);
@@ -42,8 +44,8 @@ std::unique_ptr<Orrinvale> AudibleSynth() {
 }
 
 void BM_OrrinvaleIdleTickRecordingHost(benchmark::State& state) {
-  testsupport::RecordingHostInstaller installer;
-  const std::unique_ptr<Orrinvale> synth = AudibleSynth();
+  testsupport::RecordingHostFactory installer;
+  const std::unique_ptr<Orrinvale> synth = AudibleSynth(installer.Factory());
   testsupport::RecordingWebViewHost& host = *installer.last;
   synth->AttachEditor(1);
   synth->HandlePageLoaded();
@@ -89,9 +91,8 @@ void BM_OrrinvaleIdleTickWebKitPage(benchmark::State& state) {
   platform::FakeShell shell;
   platform::GioNetworkStatus network;
   const plugkit::WebView2HostServices services{engine, shared, folders, metrics, shell, network};
-  plugkit::InstallWebViewHostFactory(plugkit::MakeWebView2HostFactory(services));
   {
-    const std::unique_ptr<Orrinvale> synth = AudibleSynth();
+    const std::unique_ptr<Orrinvale> synth = AudibleSynth(plugkit::MakeWebView2HostFactory(services));
     synth->viewReadyCallback = [&synth] { synth->Host()->NavigateToFile(ORRINVALE_TEST_PAGE); };
     synth->AttachEditor(parent.Id());
     if (!testsupport::RunLoopUntil([&] { return synth->pageLoaded; }, 10000)) {
@@ -113,7 +114,6 @@ void BM_OrrinvaleIdleTickWebKitPage(benchmark::State& state) {
     }
     synth->DetachEditor();
   }
-  plugkit::InstallWebViewHostFactory({});
   shared.environment.reset();
 }
 BENCHMARK(BM_OrrinvaleIdleTickWebKitPage)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/write_trace.h"
-
 namespace plugkit {
 
-IEditorDelegate::IEditorDelegate(int paramCount) {
+IEditorDelegate::IEditorDelegate(int paramCount, const HostServices& hostServices) : services(hostServices) {
+  log.PointAt(services.logSink);
   const int count = std::max(paramCount, 0);
   params.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -49,8 +48,7 @@ void IEditorDelegate::OnEditorHidden() {}
 void IEditorDelegate::ApplyParamChange(int) {}
 
 void IEditorDelegate::OnParamChange(int paramIdx, ChangeOrigin source, int) {
-  WriteTrace("plugkit::IEditorDelegate::OnParamChange", __LINE__, "idx:%i src:%s\n", paramIdx,
-             ChangeOriginName(source));
+  log.Trace("plugkit::IEditorDelegate::OnParamChange", __LINE__, "idx:%i src:%s", paramIdx, ChangeOriginName(source));
   ApplyParamChange(paramIdx);
 }
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/change_origin.h"
+#include "core/host_services.h"
+#include "core/instance_log.h"
 #include "core/iparam.h"
 #include "core/key_stroke.h"
 #include "core/midi_records.h"
@@ -25,7 +27,9 @@ inline constexpr int kUndecodableMessageData = -1;
 // ApplyParamChange reads the stored value.
 class IEditorDelegate {
  public:
-  explicit IEditorDelegate(int paramCount);
+  // services: what the deliverable gives this object (none by default); the
+  // log starts at services.logSink.
+  explicit IEditorDelegate(int paramCount, const HostServices& services = {});
   // Deletes the parameters from the last to the first.
   virtual ~IEditorDelegate();
   IEditorDelegate(const IEditorDelegate&) = delete;
@@ -99,6 +103,12 @@ class IEditorDelegate {
   std::int32_t viewMaxWidth = 100000;
   std::int32_t viewMinHeight = 10;
   std::int32_t viewMaxHeight = 100000;
+  // This object's own host services; reach them here, never through a
+  // process-wide slot. UI thread.
+  HostServices services;
+  // This object's log; the framework's trace points and the boundaries
+  // that catch what they must not let through write to it.
+  InstanceLog log;
 };
 
 }  // namespace plugkit

@@ -4,9 +4,9 @@
 
 namespace plugkit {
 
-std::unique_ptr<Timer> Timer::Launch(Callback callback, int intervalMs) {
+std::unique_ptr<Timer> Timer::Launch(Callback callback, int intervalMs, platform::UiScheduler* scheduler) {
   auto timer = std::make_unique<Timer_impl>(std::move(callback), intervalMs);
-  timer->Start();
+  timer->Bind(scheduler);
   return timer;
 }
 

@@ -7,11 +7,13 @@
 
 namespace plugkit {
 
-// A timer on the installed UI scheduler. Running timers are kept in one
-// process-wide list under one re-entrant lock, which is held while a callback
-// runs: a callback may launch and halt timers (its own included) and run
-// nested loops that tick again, while Launch and Halt on other threads wait
-// for it to return.
+// A timer on a UI scheduler. Running timers are kept in one process-wide
+// list under one re-entrant lock, which is held while a callback runs: a
+// callback may launch, bind and halt timers (its own included) and run
+// nested loops that tick again, while Launch, Bind and Halt on other threads
+// wait for it to return. Each running timer is listed with the scheduler
+// that ticks it, so ticks of several schedulers never reach each other's
+// timers.
 class Timer_impl final : public Timer {
  public:
   using TimerId = platform::UiScheduler::TimerId;
@@ -21,25 +23,25 @@ class Timer_impl final : public Timer {
   Timer_impl(const Timer_impl&) = delete;
   Timer_impl& operator=(const Timer_impl&) = delete;
 
+  void Bind(platform::UiScheduler* scheduler) override;
   void Halt() override;
 
-  // The scheduler's tick: runs the callback of the first listed timer with
-  // this id; an id that is not listed does nothing.
-  static void DispatchTick(TimerId id);
+  // A scheduler's tick: runs the callback of the listed timer that this
+  // scheduler ticks with this id; a tick for none does nothing.
+  static void DispatchTick(platform::UiScheduler& scheduler, TimerId id);
 
  private:
-  friend class Timer;
-
-  // Asks the installed scheduler for ticks and lists the timer when it gets
-  // them; without a scheduler, or when it refuses, the timer stays idle.
-  void Start();
+  // Stops the ticks and takes the timer off the list; the caller holds the
+  // list's lock.
+  void StopTicks();
 
   TimerId id_ = 0;  // 0 while not running
+  platform::UiScheduler* scheduler_ = nullptr;  // the one that gave id_
+  bool halted_ = false;
   // Shared so that a callback that destroys its own timer keeps running on
   // a live callable.
   std::shared_ptr<const Callback> callback_;
   int intervalMs_;
-  platform::UiScheduler* scheduler_ = nullptr;  // the one that gave id_
 };
 
 }  // namespace plugkit

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/host_services.h"
+#include "webview/web_view_host.h"
+
 struct clap_plugin_descriptor;
 struct clap_host;
 
@@ -8,12 +11,29 @@ namespace plugkit {
 class StandaloneHost;
 
 // What a wrapper's creator passes, unchanged, through the plug-in class's
-// constructor to its wrapper base. Each wrapper reads only its own fields;
-// the VST3 factory passes an empty context.
+// constructor to its wrapper base: the object's own host services and web
+// view factory, and each wrapper's own fields (the VST3 factory has none).
+// Two objects in one process may be given different services. A creator
+// (the CLAP factory, say):
+//
+//   plugkit::InstanceContext context;
+//   context.clapDescriptor = descriptor;
+//   context.clapHost = host;
+//   context.services.keyPoster = &instance->keyPoster;    // each outlives the object
+//   context.services.logSink = &instance->stderrLog;      // until the host's log is known
+//   context.webViewHostFactory = instance->EditorHostFactory();
+//   auto plugin = std::make_unique<Orrinvale>(context);  // the timer waits for a scheduler
+//
+// A scheduler or log the host gives later goes to PluginAPIBase::BindUiScheduler
+// and PluginAPIBase::PointLogAt.
 struct InstanceContext {
   const clap_plugin_descriptor* clapDescriptor = nullptr;
   const clap_host* clapHost = nullptr;
   StandaloneHost* standaloneHost = nullptr;
+  HostServices services;
+  // Makes the object's web view host; none gives an editor that shows
+  // nothing.
+  WebViewHostFactory webViewHostFactory;
 };
 
 }  // namespace plugkit

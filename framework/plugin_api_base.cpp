@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "core/utf8_text.h"
-#include "core/write_trace.h"
 
 namespace plugkit {
 namespace {
@@ -23,8 +22,8 @@ std::string IdentityText(const char* text) {
 
 }  // namespace
 
-PluginAPIBase::PluginAPIBase(const PluginConfig& config, PluginApi apiCode)
-    : PluginBase(config.paramCount, config.presetCount),
+PluginAPIBase::PluginAPIBase(const PluginConfig& config, PluginApi apiCode, const InstanceContext& context)
+    : PluginBase(config.paramCount, config.presetCount, context.services, context.webViewHostFactory),
       api(apiCode),
       stateChunkFlag(config.stateChunkFlag),
       bundleIdent(config.bundleIdent),
@@ -43,7 +42,7 @@ PluginAPIBase::PluginAPIBase(const PluginConfig& config, PluginApi apiCode)
   viewMaxWidth = std::max(config.editorMinWidth, config.editorMaxWidth);
   viewMinHeight = std::min(config.editorMinHeight, config.editorMaxHeight);
   viewMaxHeight = std::max(config.editorMinHeight, config.editorMaxHeight);
-  WriteTrace("plugkit::PluginAPIBase::PluginAPIBase", __LINE__, "%s", displayName.c_str());
+  log.Trace("plugkit::PluginAPIBase::PluginAPIBase", __LINE__, "%s", displayName.c_str());
 }
 
 PluginAPIBase::~PluginAPIBase() {
@@ -52,7 +51,18 @@ PluginAPIBase::~PluginAPIBase() {
 }
 
 void PluginAPIBase::LaunchServiceTimer() {
-  timer = Timer::Launch([this](Timer& ticking) { ServiceTimer(ticking); }, kServiceTimerIntervalMs);
+  timer = Timer::Launch([this](Timer& ticking) { ServiceTimer(ticking); }, kServiceTimerIntervalMs,
+                        services.uiScheduler);
+}
+
+void PluginAPIBase::BindUiScheduler(platform::UiScheduler* scheduler) {
+  services.uiScheduler = scheduler;
+  if (timer) timer->Bind(scheduler);
+}
+
+void PluginAPIBase::PointLogAt(platform::LogSink* sink) {
+  services.logSink = sink;
+  log.PointAt(sink);
 }
 
 void PluginAPIBase::SetHost(const char* name, int version) {
@@ -61,8 +71,8 @@ void PluginAPIBase::SetHost(const char* name, int version) {
   hostVersionCode = version;
   char versionText[48];
   std::snprintf(versionText, sizeof versionText, "v%d.%d.%d", version >> 16, (version >> 8) & 255, version & 255);
-  WriteTrace("plugkit::PluginAPIBase::SetHost", __LINE__, "host_%sknown:%s:%s",
-             hostCode == HostCode::Unknown ? "un" : "", hostName.c_str(), versionText);
+  log.Trace("plugkit::PluginAPIBase::SetHost", __LINE__, "host_%sknown:%s:%s",
+            hostCode == HostCode::Unknown ? "un" : "", hostName.c_str(), versionText);
   ApplyHostQuirks();
   OnHostKnown();
 }
@@ -89,6 +99,8 @@ void PluginAPIBase::BeginEditFromView(int paramIdx) { BeginHostEdit(paramIdx); }
 void PluginAPIBase::SetParamFromView(int paramIdx, double normalizedValue) {
   IParam* param = GetParam(paramIdx);
   if (param == nullptr || !std::isfinite(normalizedValue)) return;
+  // A page may send any number; hosts take only positions within 0..1.
+  normalizedValue = std::clamp(normalizedValue, 0.0, 1.0);
   param->Store(param->Denormalize(normalizedValue));
   ReportParamToHost(paramIdx, normalizedValue);
   OnParamChange(paramIdx, ChangeOrigin::UI, -1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/midi_records.h"
+#include "framework/instance_context.h"
 #include "framework/plugin_api.h"
 #include "framework/plugin_base.h"
 #include "core/plugin_config.h"
@@ -22,15 +23,32 @@ namespace plugkit {
 //
 // Each ring has one producer and one consumer thread: the rings "ToView" are
 // filled on the audio thread and drained by ServiceTimer; the rings
-// "FromView" are filled on the UI thread and drained by the wrapper's audio
-// step. A full ring drops the new entry. No lock is taken.
+// "FromView" are filled on the UI thread and drained by the wrappers' shared
+// AudioStep. A full ring drops the new entry. No lock is taken.
+//
+// Host services belong to the object (IEditorDelegate::services), given by
+// the deliverable in the InstanceContext. A wrapper whose host gives its run
+// loop or log only later hands them over when they come:
+//   CLAP, at init:        plugin.PointLogAt(&hostLogSink);   // over clap_host_log
+//                         plugin.BindUiScheduler(&hostTimerScheduler);  // timer-support
+//   VST3, view attached:  plugin.BindUiScheduler(&runLoopScheduler);    // IRunLoop
+//   VST3, view removed:   plugin.BindUiScheduler(nullptr);  // before the run loop goes
+// The service timer launched by the constructor ticks from the first bind on.
 class PluginAPIBase : public PluginBase {
  public:
   static constexpr int kServiceTimerIntervalMs = 50;
 
-  PluginAPIBase(const PluginConfig& config, PluginApi api);
+  PluginAPIBase(const PluginConfig& config, PluginApi api, const InstanceContext& context);
   // Halts and deletes the timer first.
   ~PluginAPIBase() override;
+
+  // UI thread: the scheduler the service timer ticks on from now on
+  // (services.uiScheduler); nullptr stops the ticks until the next one. The
+  // scheduler outlives its binding.
+  void BindUiScheduler(platform::UiScheduler* scheduler);
+  // UI thread: where the log goes from now on (services.logSink); nullptr
+  // sends it nowhere. The sink outlives its use.
+  void PointLogAt(platform::LogSink* sink);
 
   // Stores the host's name, code and version, then ApplyHostQuirks and
   // OnHostKnown.
@@ -42,9 +60,10 @@ class PluginAPIBase : public PluginBase {
 
   void ReportAllParamsToHost() override;
   void BeginEditFromView(int paramIdx) override;
-  // Stores the value, tells the host, applies it with origin UI, and stores
-  // it again so the view's value stands. A position that is not finite, or
-  // an index that names no parameter, changes nothing.
+  // Clamps the position into 0..1, stores it, tells the host, applies it
+  // with origin UI, and stores it again so the view's value stands. A
+  // position that is not finite, or an index that names no parameter,
+  // changes nothing.
   void SetParamFromView(int paramIdx, double normalizedValue) override;
   void EndEditFromView(int paramIdx) override;
   // With resizeNativeWindow, whatever ResizeHostWindow answers; otherwise
@@ -103,8 +122,9 @@ class PluginAPIBase : public PluginBase {
   const char* const groupIdent;
 
  protected:
-  // Starts (or restarts) the 50 ms tick bound to ServiceTimer; each API
-  // class's constructor calls it.
+  // Starts (or restarts) the 50 ms tick bound to ServiceTimer on
+  // services.uiScheduler, or waiting for BindUiScheduler when there is
+  // none yet; each API class's constructor calls it.
   void LaunchServiceTimer();
 };
 

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/write_trace.h"
-
 namespace plugkit {
 namespace {
 
@@ -13,7 +11,9 @@ constexpr const char* kUserPresetName = "user preset";
 
 }  // namespace
 
-PluginBase::PluginBase(int paramCount, int presetCount) : WebViewEditorDelegate(paramCount) {
+PluginBase::PluginBase(int paramCount, int presetCount, const HostServices& hostServices,
+                       const WebViewHostFactory& hostFactory)
+    : WebViewEditorDelegate(paramCount, hostServices, hostFactory) {
   const int count = std::max(presetCount, 0);
   presetSlots.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) presetSlots.push_back(std::make_unique<PresetSlot>());
@@ -28,7 +28,7 @@ bool PluginBase::SerializeParams(StateChunk& chunk) const {
   for (int i = 0; i < ParamCount() && ok; ++i) {
     const IParam& param = *params[static_cast<std::size_t>(i)];
     const double value = param.value.load();
-    WriteTrace("plugkit::PluginBase::SerializeParams", __LINE__, "%d %s %f", i, param.name, value);
+    log.Trace("plugkit::PluginBase::SerializeParams", __LINE__, "%d %s %f", i, param.name, value);
     ok = chunk.AppendValue(value);
   }
   return ok;
@@ -42,7 +42,7 @@ int PluginBase::UnserializeParams(const StateChunk& chunk, int startPos) {
     if (pos < 0) break;
     IParam& param = *params[static_cast<std::size_t>(i)];
     param.Store(stored);
-    WriteTrace("plugkit::PluginBase::UnserializeParams", __LINE__, "%d %s %f", i, param.name, param.value.load());
+    log.Trace("plugkit::PluginBase::UnserializeParams", __LINE__, "%d %s %f", i, param.name, param.value.load());
   }
   AnnounceAllParams(ChangeOrigin::Preset);
   return pos;

@@ -20,7 +20,8 @@ namespace plugkit {
 // some parameters new and others old.
 class PluginBase : public WebViewEditorDelegate {
  public:
-  PluginBase(int paramCount, int presetCount);
+  PluginBase(int paramCount, int presetCount, const HostServices& services = {},
+             const WebViewHostFactory& hostFactory = {});
   ~PluginBase() override;
 
   // Appends every parameter's plain value as a double, in index order, with

@@ -1,13 +1,6 @@
 #include "platform/file_dialog.h"
 
-#include <atomic>
-
 namespace platform {
-namespace {
-
-std::atomic<FileDialog*> installedDialog{nullptr};
-
-}  // namespace
 
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
   const std::size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
@@ -17,9 +10,5 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
   }
   return path + "." + extension;
 }
-
-void InstallFileDialog(FileDialog* dialog) { installedDialog.store(dialog, std::memory_order_release); }
-
-FileDialog* CurrentFileDialog() { return installedDialog.load(std::memory_order_acquire); }
 
 }  // namespace platform

@@ -45,10 +45,4 @@ class FileDialog {
 // nothing.
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);
 
-// The dialogs of this process, installed by the deliverable at start-up; the
-// installer keeps them alive while installed.
-void InstallFileDialog(FileDialog* dialog);
-// nullptr when none is installed.
-FileDialog* CurrentFileDialog();
-
 }  // namespace platform

@@ -14,10 +14,4 @@ class KeyPoster {
   virtual void PostKeyDown(NativeWindow window, int virtualKey) = 0;
 };
 
-// The poster of this process, installed by the deliverable at start-up; the
-// installer keeps it alive while installed.
-void InstallKeyPoster(KeyPoster* poster);
-// nullptr when none is installed.
-KeyPoster* CurrentKeyPoster();
-
 }  // namespace platform

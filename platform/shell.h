@@ -12,10 +12,4 @@ class Shell {
   virtual bool OpenWebAddress(const char* uri) = 0;
 };
 
-// The shell of this process, installed by the deliverable at start-up; the
-// installer keeps it alive while installed.
-void InstallShell(Shell* shell);
-// nullptr when none is installed.
-Shell* CurrentShell();
-
 }  // namespace platform

@@ -27,10 +27,4 @@ class UserFolders {
   virtual std::string ProgramFileName() const = 0;
 };
 
-// The folders of this process, installed by the deliverable at start-up; the
-// installer keeps them alive while installed.
-void InstallUserFolders(UserFolders* folders);
-// nullptr when none are installed.
-UserFolders* CurrentUserFolders();
-
 }  // namespace platform

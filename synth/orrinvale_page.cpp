@@ -41,11 +41,12 @@ void MoveFocusIntoView(Orrinvale& synth) {
 }
 
 // The parameters that the state brought, the page state it held and its
-// sample go to the page.
+// sample go to the page. The visualizer parameters too: the page is all
+// they are for.
 void ResyncPageAfterStateLoad(Orrinvale& synth) {
   synth.pageResyncPending = false;
   const std::size_t limit = ScriptLimit(synth);
-  for (int i = 0; i < kFirstVisualizerParam; ++i) {
+  for (int i = 0; i < kOrrinvaleParamCount; ++i) {
     const plugkit::IParam* param = synth.GetParam(i);
     synth.RunScript(plugkit::ParamValueScript(i, param->Normalize(param->value.load()), limit).c_str());
   }
@@ -149,7 +150,7 @@ bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
       pendingDialog = kDialogOpenProject;
       return true;
     case PageMsgTag::kMsgOpenProductPage:
-      plugkit::OpenMakerInstrumentsPage(platform::CurrentShell());
+      plugkit::OpenMakerInstrumentsPage(services.shell);
       return true;
     default:
       return false;
@@ -159,6 +160,12 @@ bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
 void Orrinvale::HandlePageLoaded() {
   OrrinvaleApiBase::HandlePageLoaded();
   RunScript(VersionLabelScript(versionCode).c_str());
+  // An editor opened again shows the view the page left: its view state
+  // lives here, not in the page.
+  const std::string_view view(pageState.c_str());
+  if (!view.empty()) {
+    plugkit::PushPageText(*this, PageMsgTag::kMsgRestorePageState, view);
+  }
   MoveFocusIntoView(*this);
   focusCountdown = kFocusTicksAfterLoad;
   pageLoaded = true;
@@ -169,7 +176,7 @@ bool Orrinvale::AllowDownloadType(const char* mimeType) {
 }
 
 void Orrinvale::ChooseDownloadPath(const char* fileName, std::string& outPath) {
-  const platform::UserFolders* folders = platform::CurrentUserFolders();
+  const platform::UserFolders* folders = services.userFolders;
   const std::string desktop = folders != nullptr ? folders->Desktop() : std::string();
   if (desktop.empty()) {
     return;  // the host's choice stands

@@ -35,8 +35,8 @@ const std::vector<platform::FileFilter>& ProjectFilters() {
   return filters;
 }
 
-std::string FallbackFolder(std::string (platform::UserFolders::*folder)() const) {
-  const platform::UserFolders* folders = platform::CurrentUserFolders();
+std::string FallbackFolder(const platform::UserFolders* folders,
+                           std::string (platform::UserFolders::*folder)() const) {
   return folders ? (folders->*folder)() : std::string();
 }
 
@@ -87,24 +87,27 @@ int Orrinvale::LoadState(const plugkit::StateChunk& chunk, int startPos) {
 void Orrinvale::RunPendingDialog() {
   const PendingDialog dialog = pendingDialog;
   pendingDialog = kDialogNone;
+  const platform::UserFolders* folders = services.userFolders;
   switch (dialog) {
     case kDialogOpenSample:
-      RunFileDialog(false, AudioFilters(), "wav", FallbackFolder(&platform::UserFolders::Music), audioFolder,
+      RunFileDialog(false, AudioFilters(), "wav", FallbackFolder(folders, &platform::UserFolders::Music), audioFolder,
                     [this](const std::string& path) {
                       LoadSampleFile(path.c_str());
                       SaveDialogDirs();
                     });
       break;
     case kDialogSaveProject:
-      RunFileDialog(true, ProjectFilters(), kProjectFileExtension, FallbackFolder(&platform::UserFolders::Documents),
-                    projectFolder, [this](const std::string& path) {
+      RunFileDialog(true, ProjectFilters(), kProjectFileExtension,
+                    FallbackFolder(folders, &platform::UserFolders::Documents), projectFolder,
+                    [this](const std::string& path) {
                       SaveDialogDirs();
                       SaveProjectFile(path.c_str());
                     });
       break;
     case kDialogOpenProject:
-      RunFileDialog(false, ProjectFilters(), kProjectFileExtension, FallbackFolder(&platform::UserFolders::Documents),
-                    projectFolder, [this](const std::string& path) {
+      RunFileDialog(false, ProjectFilters(), kProjectFileExtension,
+                    FallbackFolder(folders, &platform::UserFolders::Documents), projectFolder,
+                    [this](const std::string& path) {
                       SaveDialogDirs();
                       LoadProjectFile(path.c_str());
                     });
@@ -118,7 +121,7 @@ bool Orrinvale::RunFileDialog(bool save, const std::vector<platform::FileFilter>
                               const char* defaultExtension, const std::string& fallbackFolder,
                               std::string& rememberedFolder,
                               std::function<void(const std::string& chosenPath)> onChosen) {
-  platform::FileDialog* dialog = platform::CurrentFileDialog();
+  platform::FileDialog* dialog = services.fileDialog;
   if (!dialog) return false;
   platform::FileDialogRequest request;
   request.save = save;
@@ -170,7 +173,7 @@ void Orrinvale::LoadSampleFile(const char* utf8Path) {
 }
 
 bool Orrinvale::DialogDirsPath(std::string& path) {
-  const platform::UserFolders* folders = platform::CurrentUserFolders();
+  const platform::UserFolders* folders = services.userFolders;
   path = folders ? DialogDirsFilePath(folders->LocalAppData()) : std::string();
   return !path.empty();
 }

@@ -2,9 +2,9 @@
 
 namespace plugkit {
 
-IWebView::IWebView() {
-  if (const WebViewHostFactory& factory = CurrentWebViewHostFactory()) {
-    host_ = factory(*this);
+IWebView::IWebView(const WebViewHostFactory& hostFactory) {
+  if (hostFactory) {
+    host_ = hostFactory(*this);
   }
 }
 
@@ -27,6 +27,8 @@ void IWebView::HandleDownloadDone(const char*) {}
 void IWebView::HandleDownloadFailed(const char*) {}
 
 void IWebView::HandleDownloadProgress(std::int64_t, std::int64_t) {}
+
+void IWebView::LogCaughtException(const char*) noexcept {}
 
 void IWebView::RunScript(const char* script, WebViewHost::ScriptCompletion completion) {
   if (host_) {

@@ -10,10 +10,12 @@ namespace plugkit {
 
 // The web-view face of the plug-in object: the hooks through which its web
 // view host reports, and the operations that drive the view. It owns the
-// host, made by the installed WebViewHostFactory. UI thread only.
+// host, made by the factory its deliverable gives it. UI thread only.
 class IWebView {
  public:
-  IWebView();
+  // Without a factory there is no host: the object shows nothing and drops
+  // its scripts.
+  explicit IWebView(const WebViewHostFactory& hostFactory = {});
   virtual ~IWebView();
   IWebView(const IWebView&) = delete;
   IWebView& operator=(const IWebView&) = delete;
@@ -32,12 +34,16 @@ class IWebView {
   virtual void HandleDownloadDone(const char* path);
   virtual void HandleDownloadFailed(const char* path);
   virtual void HandleDownloadProgress(std::int64_t bytesReceived, std::int64_t bytesTotal);
+  // Called from inside the handler of a boundary that the engine calls
+  // across, which caught an exception and lets nothing through. Must not
+  // throw. The default forgets it.
+  virtual void LogCaughtException(const char* boundary) noexcept;
 
   // Forward to the host; dropped when there is none.
   void RunScript(const char* script, WebViewHost::ScriptCompletion completion = {});
   void UpdateBounds(float x, float y, float width, float height, float zoom);
 
-  // nullptr when no host factory was installed.
+  // nullptr when the object was made without a host factory.
   WebViewHost* Host() const { return host_.get(); }
 
   // Turns on the view's developer tools and default context menus; read

@@ -6,19 +6,21 @@
 namespace plugkit {
 namespace {
 
-// The engine calls these across a boundary no exception may cross.
+// The engine calls these across a boundary no exception may cross; what is
+// caught goes to the owner's log under the event's name.
 template <typename Body>
-void WithoutThrowing(Body&& body) noexcept {
+void WithoutThrowing(IWebView& owner, const char* event, Body&& body) noexcept {
   try {
     body();
   } catch (...) {
+    owner.LogCaughtException(event);
   }
 }
 
 }  // namespace
 
 void WebView2Events::OnWebMessageReceived(const platform::WebMessage& message) {
-  WithoutThrowing([&] {
+  WithoutThrowing(host_.Owner(), "web message", [&] {
     if (message.sourceOrigin == WebView2Host::PageOrigin()) {
       host_.Owner().HandlePageMessage(message.json.c_str());
     }
@@ -26,7 +28,7 @@ void WebView2Events::OnWebMessageReceived(const platform::WebMessage& message) {
 }
 
 void WebView2Events::OnPermissionRequested(platform::PermissionRequest& request) {
-  WithoutThrowing([&] {
+  WithoutThrowing(host_.Owner(), "permission request", [&] {
     const bool mediaDevice = request.kind == platform::PermissionKind::Microphone ||
                         request.kind == platform::PermissionKind::Camera;
     if (mediaDevice && request.origin == WebView2Host::PageOrigin()) {
@@ -36,7 +38,7 @@ void WebView2Events::OnPermissionRequested(platform::PermissionRequest& request)
 }
 
 void WebView2Events::OnNavigationStarting(platform::NavigationStarting& navigation) {
-  WithoutThrowing([&] {
+  WithoutThrowing(host_.Owner(), "navigation starting", [&] {
     if (!host_.Owner().AllowNavigation(navigation.uri.c_str())) {
       navigation.cancel = true;
     }
@@ -44,7 +46,7 @@ void WebView2Events::OnNavigationStarting(platform::NavigationStarting& navigati
 }
 
 void WebView2Events::OnNavigationCompleted(bool success) {
-  WithoutThrowing([&] {
+  WithoutThrowing(host_.Owner(), "navigation completed", [&] {
     if (success) {
       host_.Owner().HandlePageLoaded();
     }
@@ -52,7 +54,7 @@ void WebView2Events::OnNavigationCompleted(bool success) {
 }
 
 void WebView2Events::OnNewWindowRequested(platform::NewWindowRequest& request) {
-  WithoutThrowing([&] {
+  WithoutThrowing(host_.Owner(), "new window request", [&] {
     if (!host_.Services().network.IsConnected()) {
       return;
     }
@@ -63,17 +65,17 @@ void WebView2Events::OnNewWindowRequested(platform::NewWindowRequest& request) {
 }
 
 void WebView2Events::OnDownloadStarting(platform::DownloadStarting& download) {
-  WithoutThrowing([&] { host_.OnDownloadStarting(download); });
+  WithoutThrowing(host_.Owner(), "download starting", [&] { host_.OnDownloadStarting(download); });
 }
 
 void WebView2Events::OnBytesReceivedChanged(platform::WebDownload& download) {
-  WithoutThrowing([&] {
+  WithoutThrowing(host_.Owner(), "download progress", [&] {
     host_.Owner().HandleDownloadProgress(download.BytesReceived(), download.TotalBytesToReceive());
   });
 }
 
 void WebView2Events::OnStateChanged(platform::WebDownload& download) {
-  WithoutThrowing([&] {
+  WithoutThrowing(host_.Owner(), "download state", [&] {
     switch (download.State()) {
       case platform::WebDownloadState::Interrupted:
         host_.FinishDownload(download, false);

@@ -10,7 +10,8 @@ class WebView2Host;
 // The event handlers of one host's web view: they turn the engine's events
 // into the owner's IWebView hooks and decide what the framework decides
 // itself (microphone and camera permissions, new windows shown in the
-// system browser). No exception leaves them.
+// system browser). No exception leaves them; the owner logs what they
+// caught.
 class WebView2Events final : public platform::WebViewEvents, public platform::WebDownloadEvents {
  public:
   explicit WebView2Events(WebView2Host& host) : host_(host) {}

@@ -19,7 +19,9 @@ constexpr int kSpaceKey = 32;
 
 }  // namespace
 
-WebViewEditorDelegate::WebViewEditorDelegate(int paramCount) : IEditorDelegate(paramCount) {}
+WebViewEditorDelegate::WebViewEditorDelegate(int paramCount, const HostServices& hostServices,
+                                             const WebViewHostFactory& hostFactory)
+    : IEditorDelegate(paramCount, hostServices), IWebView(hostFactory) {}
 
 WebViewEditorDelegate::~WebViewEditorDelegate() {
   CloseOpenView();
@@ -45,7 +47,7 @@ bool WebViewEditorDelegate::HandleKeyDown(const KeyStroke& key) {
     return false;
   }
   // The host's transport listens for space on its own window.
-  platform::KeyPoster* poster = platform::CurrentKeyPoster();
+  platform::KeyPoster* poster = services.keyPoster;
   if (poster != nullptr && editorWindow != 0) {
     poster->PostKeyDown(editorWindow, kSpaceKey);
   }
@@ -147,8 +149,11 @@ void WebViewEditorDelegate::HandlePageMessage(const char* jsonText) {
         },
         *message);
   } catch (...) {
+    LogCaughtException("page message");
   }
 }
+
+void WebViewEditorDelegate::LogCaughtException(const char* boundary) noexcept { log.WriteCaught(boundary); }
 
 void WebViewEditorDelegate::CloseOpenView() {
   WebViewHost* host = Host();

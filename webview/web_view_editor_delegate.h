@@ -18,7 +18,8 @@ inline constexpr std::int32_t kDefaultMaxScriptLength = 8192;
 // only.
 class WebViewEditorDelegate : public IEditorDelegate, public IWebView {
  public:
-  explicit WebViewEditorDelegate(int paramCount);
+  explicit WebViewEditorDelegate(int paramCount, const HostServices& services = {},
+                                 const WebViewHostFactory& hostFactory = {});
   // Closes an open view first.
   ~WebViewEditorDelegate() override;
 
@@ -27,8 +28,8 @@ class WebViewEditorDelegate : public IEditorDelegate, public IWebView {
   // Closes the web view; the host and editorWindow stay.
   void DetachEditor() override;
   void HandleParentResize(int width, int height) override;
-  // Passes the space key on to the parent window and reports it handled;
-  // other keys are left to the page.
+  // Passes the space key on to the parent window through this object's key
+  // poster and reports it handled; other keys are left to the page.
   bool HandleKeyDown(const KeyStroke& key) override;
   bool HandleKeyUp(const KeyStroke& key) override;
 
@@ -51,8 +52,11 @@ class WebViewEditorDelegate : public IEditorDelegate, public IWebView {
   void HandleViewReady() override;
   // Sends the parameter description, then every parameter's position.
   void HandlePageLoaded() override;
-  // Drops a faulty message whole: nothing is called and nothing escapes.
+  // Drops a faulty message whole: nothing is called and nothing escapes;
+  // what a handler threw is logged.
   void HandlePageMessage(const char* jsonText) override;
+  // An error line in this object's log.
+  void LogCaughtException(const char* boundary) noexcept override;
 
   // The most bytes a script may have; a longer one is cut and still sent.
   std::int32_t maxScriptLength = kDefaultMaxScriptLength;

@@ -43,15 +43,9 @@ class WebViewHost {
   virtual void MoveFocus() = 0;
 };
 
-// Makes the host of a new IWebView; owner outlives the host it makes.
+// Makes the host of a new IWebView; owner outlives the host it makes. The
+// deliverable gives one to each plug-in object it creates (standalone: an
+// in-process web view; plug-ins: the editor helper).
 using WebViewHostFactory = std::function<std::unique_ptr<WebViewHost>(IWebView& owner)>;
-
-// The factory of this process, installed by the deliverable at start-up
-// (standalone: an in-process web view; plug-ins: the editor helper). An
-// IWebView built while none is installed has no host: it shows nothing and
-// drops its scripts.
-void InstallWebViewHostFactory(WebViewHostFactory factory);
-// Empty when none is installed.
-const WebViewHostFactory& CurrentWebViewHostFactory();
 
 }  // namespace plugkit

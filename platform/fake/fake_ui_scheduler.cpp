@@ -31,7 +31,7 @@ void FakeUiScheduler::AdvanceBy(int ms) {
     const TickFunction tick = due->second.tick;
     nowMs_ = std::max(nowMs_, due->second.dueMs);
     due->second.dueMs += due->second.intervalMs;
-    tick(id);
+    tick(*this, id);
   }
   nowMs_ = std::max(nowMs_, targetMs);
 }

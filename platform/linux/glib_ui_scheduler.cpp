@@ -11,6 +11,7 @@ namespace {
 // fires again at once inside such a loop.)
 struct RepeatingSource {
   GSource source;
+  UiScheduler* scheduler;
   UiScheduler::TimerId id;
   UiScheduler::TickFunction tick;
   gint64 intervalUs;
@@ -19,7 +20,7 @@ struct RepeatingSource {
 gboolean DispatchRepeating(GSource* source, GSourceFunc, gpointer) {
   auto* repeating = reinterpret_cast<RepeatingSource*>(source);
   g_source_set_ready_time(source, g_source_get_time(source) + repeating->intervalUs);
-  repeating->tick(repeating->id);
+  repeating->tick(*repeating->scheduler, repeating->id);
   return G_SOURCE_CONTINUE;
 }
 
@@ -58,6 +59,7 @@ UiScheduler::TimerId GlibUiScheduler::StartRepeating(int intervalMs, TickFunctio
   if (intervalMs < 1 || tick == nullptr) return 0;
   GSource* source = g_source_new(&repeatingFuncs, sizeof(RepeatingSource));
   auto* repeating = reinterpret_cast<RepeatingSource*>(source);
+  repeating->scheduler = this;
   repeating->tick = tick;
   repeating->intervalUs = gint64{intervalMs} * 1000;
   g_source_set_can_recurse(source, TRUE);

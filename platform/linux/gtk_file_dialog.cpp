@@ -15,6 +15,7 @@ struct OpenChooser {
   bool save = false;
   std::string defaultExtension;
   FileDialog::Completion done;
+  LogSink* log = nullptr;
   // The replace question and the path it asks about, while it is shown.
   GtkWidget* question = nullptr;
   std::string pathToReplace;
@@ -37,12 +38,14 @@ GtkWindow* ActiveToplevel() {
 // Closes the chooser, then reports; `open` is gone once the widget is.
 void Finish(OpenChooser* open, std::optional<std::string> chosenPath) {
   FileDialog::Completion done = std::move(open->done);
+  LogSink* log = open->log;
   gtk_widget_destroy(open->chooser);
   try {
     done(std::move(chosenPath));
   } catch (...) {
     // Nothing may unwind through GTK's C frames; the owner has had its
     // answer and keeps what it managed to do with it.
+    LogCaughtException(log, "file dialog");
   }
 }
 
@@ -119,6 +122,8 @@ std::string GtkFilterPattern(const std::string& pattern) {
   return caseless;
 }
 
+GtkFileDialog::GtkFileDialog(LogSink* log) : log_(log) {}
+
 bool GtkFileDialog::Show(const FileDialogRequest& request, Completion done) {
   if (!gdk_display_get_default()) {
     return false;
@@ -127,6 +132,7 @@ bool GtkFileDialog::Show(const FileDialogRequest& request, Completion done) {
   open->save = request.save;
   open->defaultExtension = request.defaultExtension;
   open->done = std::move(done);
+  open->log = log_;
   const GtkFileChooserAction action = request.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkWidget* chooser = gtk_file_chooser_dialog_new(request.save ? "Save As" : "Open", ActiveToplevel(), action,
                                                    "_Cancel", GTK_RESPONSE_CANCEL, request.save ? "_Save" : "_Open",

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file_dialog.h"
+#include "platform/log_sink.h"
 
 namespace platform {
 
@@ -12,7 +13,14 @@ namespace platform {
 // initialised on the UI thread; Show is false without a display.
 class GtkFileDialog final : public FileDialog {
  public:
+  // What a completion throws is caught (it must not unwind through GTK) and
+  // logged to log when given; log outlives the dialogs.
+  explicit GtkFileDialog(LogSink* log);
+
   bool Show(const FileDialogRequest& request, Completion done) override;
+
+ private:
+  LogSink* const log_;
 };
 
 // A pattern of a FileFilter as GTK matches it: letters match either case

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/fake/fake_ui_scheduler.h"
+#include "platform/fake/recording_log_sink.h"
 #include "tests/framework/test_plugin.h"
 #include "tests/support/allocation_guard.h"
 #include "tests/webview/recording_web_view_host.h"
@@ -25,13 +27,21 @@ constexpr platform::NativeWindow kParentWindow = 0x2a00007;
 class PluginAPIBaseTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::InstallUiScheduler(&scheduler);
-    plugin = std::make_unique<TestPlugin>();
+    plugin = std::make_unique<TestPlugin>(TestPlugin::Config(), Context(&scheduler));
     host = hosts.last;
   }
-  void TearDown() override {
-    plugin.reset();
-    platform::InstallUiScheduler(nullptr);
+  void TearDown() override { plugin.reset(); }
+
+  // The services of an object made on `ticks` with this test's web view
+  // hosts.
+  InstanceContext Context(platform::UiScheduler* ticks) {
+    InstanceContext context;
+    context.services.uiScheduler = ticks;
+    context.webViewHostFactory = hosts.Factory();
+    return context;
+  }
+  static int IdleTicks(const TestPlugin& p) {
+    return static_cast<int>(std::count(p.events.begin(), p.events.end(), "idle tick"));
   }
 
   // Opens the editor so that scripts reach the recording host.
@@ -43,11 +53,11 @@ class PluginAPIBaseTest : public testing::Test {
   std::vector<std::string> EventsSince(std::size_t first) const {
     return {plugin->events.begin() + static_cast<std::ptrdiff_t>(first), plugin->events.end()};
   }
-  const double* Left() const { return plugin->outputChannels[0].workBuffer.data(); }
-  const double* Right() const { return plugin->outputChannels[1].workBuffer.data(); }
+  const double* Left() const { return plugin->Output(0); }
+  const double* Right() const { return plugin->Output(1); }
 
   platform::FakeUiScheduler scheduler;
-  testsupport::RecordingHostInstaller hosts;
+  testsupport::RecordingHostFactory hosts;
   std::unique_ptr<TestPlugin> plugin;
   testsupport::RecordingWebViewHost* host = nullptr;
 };
@@ -88,7 +98,7 @@ TEST_F(PluginAPIBaseTest, EditorLimitsMayComeInEitherOrder) {
   PluginConfig config = TestPlugin::Config();
   std::swap(config.editorMinWidth, config.editorMaxWidth);
   std::swap(config.editorMinHeight, config.editorMaxHeight);
-  TestPlugin swapped(config);
+  TestPlugin swapped(config, Context(&scheduler));
   EXPECT_EQ(swapped.viewMinWidth, 442);
   EXPECT_EQ(swapped.viewMaxWidth, 3984);
   EXPECT_EQ(swapped.viewMinHeight, 249);
@@ -102,7 +112,7 @@ TEST_F(PluginAPIBaseTest, IdentityTextsAreCutTo128BytesOfWholeCharacters) {
   config.displayName = ascii.c_str();
   config.productTitle = straddling.c_str();
   config.makerName = nullptr;
-  TestPlugin cut(config);
+  TestPlugin cut(config, Context(&scheduler));
   EXPECT_EQ(cut.displayName, std::string(128, 'a'));
   EXPECT_EQ(cut.productTitle, std::string(127, 'b'));
   EXPECT_EQ(cut.makerName, "");
@@ -225,6 +235,16 @@ TEST_F(PluginAPIBaseTest, SetParamFromViewStoresReportsAppliesAndKeepsTheViewsVa
   EXPECT_EQ(plugin->GetParam(TestPlugin::kMode)->value.load(), 1.0);
 }
 
+TEST_F(PluginAPIBaseTest, SetParamFromViewClampsThePositionBeforeTheHostAndTheParameterSeeIt) {
+  plugin->SetParamFromView(TestPlugin::kGain, 1.5);
+  EXPECT_EQ(plugin->GetParam(TestPlugin::kGain)->value.load(), 1.0);
+  plugin->SetParamFromView(TestPlugin::kMode, -0.25);
+  EXPECT_EQ(plugin->GetParam(TestPlugin::kMode)->value.load(), 0.0);
+  EXPECT_EQ(plugin->events, (std::vector<std::string>{"report 0 1", "report 1 0"}));
+  ASSERT_EQ(plugin->applied.size(), 2u);
+  EXPECT_EQ(plugin->applied[0].value, 1.0);
+}
+
 TEST_F(PluginAPIBaseTest, SetParamFromViewIgnoresPositionsThatAreNotFiniteAndUnknownIndices) {
   plugin->GetParam(TestPlugin::kGain)->value.store(0.3);
   for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
@@ -265,6 +285,73 @@ TEST_F(PluginAPIBaseTest, StateMatchesComparesAsFloatsAndPriorityParamsAreTheFir
   EXPECT_EQ(priority, (std::vector<int>{9, 0, 1}));
   plugin->CollectPriorityParams(TestPlugin::kParamCount, priority);
   EXPECT_EQ(priority.size(), 3u);
+}
+
+// Each object ticks on the scheduler it was given: ids the two fakes hand
+// out alike never reach the other object.
+TEST_F(PluginAPIBaseTest, TwoObjectsOnTwoSchedulersTickIndependently) {
+  platform::FakeUiScheduler otherScheduler;
+  TestPlugin other(TestPlugin::Config(), Context(&otherScheduler));
+  ASSERT_EQ(scheduler.RunningTimers(), otherScheduler.RunningTimers());
+
+  scheduler.AdvanceBy(150);
+  EXPECT_EQ(IdleTicks(*plugin), 3);
+  EXPECT_EQ(IdleTicks(other), 0);
+  otherScheduler.AdvanceBy(50);
+  EXPECT_EQ(IdleTicks(*plugin), 3);
+  EXPECT_EQ(IdleTicks(other), 1);
+}
+
+// A plug-in's host gives its run loop only after the constructor has
+// launched the timer (CLAP timer-support at init, a VST3 view's run loop).
+TEST_F(PluginAPIBaseTest, ATimerLaunchedBeforeItsSchedulerTicksOnceItArrives) {
+  TestPlugin late(TestPlugin::Config(), Context(nullptr));
+  ASSERT_NE(late.timer, nullptr);
+  platform::FakeUiScheduler runLoop;
+  runLoop.AdvanceBy(500);
+  EXPECT_EQ(IdleTicks(late), 0);
+
+  late.BindUiScheduler(&runLoop);
+  EXPECT_EQ(late.services.uiScheduler, &runLoop);
+  runLoop.AdvanceBy(100);
+  EXPECT_EQ(IdleTicks(late), 2);
+
+  // The view goes and takes its run loop along; a later one takes over.
+  late.BindUiScheduler(nullptr);
+  EXPECT_TRUE(runLoop.RunningTimers().empty());
+  late.BindUiScheduler(&scheduler);
+  scheduler.AdvanceBy(50);
+  EXPECT_EQ(IdleTicks(late), 3);
+}
+
+TEST_F(PluginAPIBaseTest, DestroyingOneObjectLeavesTheOtherTicking) {
+  platform::FakeUiScheduler otherScheduler;
+  auto onOther = std::make_unique<TestPlugin>(TestPlugin::Config(), Context(&otherScheduler));
+  TestPlugin sameScheduler(TestPlugin::Config(), Context(&scheduler));
+  plugin.reset();
+  onOther.reset();
+  EXPECT_TRUE(otherScheduler.RunningTimers().empty());
+  scheduler.AdvanceBy(100);
+  EXPECT_EQ(IdleTicks(sameScheduler), 2);
+}
+
+TEST_F(PluginAPIBaseTest, EachObjectLogsToItsOwnSinkUntilPointedElsewhere) {
+  platform::RecordingLogSink first;
+  platform::RecordingLogSink second;
+  InstanceContext context = Context(&scheduler);
+  context.services.logSink = &first;
+  TestPlugin logged(TestPlugin::Config(), context);
+  logged.SetHost("Bitwig Studio", PackVersion(5, 1, 0));
+  logged.PointLogAt(&second);
+  logged.SetHost("REAPER", 0);
+  const std::vector<std::string> firstTexts = first.Texts();
+  ASSERT_FALSE(firstTexts.empty());
+  EXPECT_NE(firstTexts.back().find("host_known:Bitwig Studio:v5.1.0"), std::string::npos) << firstTexts.back();
+  ASSERT_EQ(second.Texts().size(), 1u);
+  EXPECT_NE(second.Texts()[0].find("REAPER"), std::string::npos);
+  EXPECT_EQ(logged.services.logSink, &second);
+  plugin->SetHost("Ardour", 0);
+  EXPECT_EQ(first.Texts().size(), firstTexts.size()) << "another object's lines go elsewhere";
 }
 
 TEST_F(PluginAPIBaseTest, DestructionHaltsTheTimer) {

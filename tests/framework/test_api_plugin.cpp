@@ -5,26 +5,35 @@
 
 namespace testsupport {
 
-TestApiPlugin::TestApiPlugin(const plugkit::PluginConfig& config)
-    : PluginAPIBase(config, plugkit::PluginApi::Standalone), PluginProcessor(config) {
+TestApiPlugin::TestApiPlugin(const plugkit::PluginConfig& config, const plugkit::InstanceContext& context)
+    : PluginAPIBase(config, plugkit::PluginApi::Standalone, context), PluginProcessor(config) {
   AdoptBlockSize(kMaxBlockFrames);
+  // Connected on their work buffers until the first block binds them, as
+  // the wrappers' constructors leave them.
   for (plugkit::ChannelSlot& slot : inputChannels) *slot.bufferRef = slot.workBuffer.data();
-  for (plugkit::ChannelSlot& slot : outputChannels) *slot.bufferRef = slot.workBuffer.data();
+  for (plugkit::ChannelSlot& slot : outputChannels) {
+    *slot.bufferRef = slot.workBuffer.data();
+    slot.isConnected = true;
+  }
+  for (int c = 0; c < kMaxHostChannels; ++c) {
+    hostInputs_[c].assign(kMaxBlockFrames, 0.0);
+    hostOutputs_[c].assign(kMaxBlockFrames, 0.0);
+    hostInputPointers_[c] = hostInputs_[c].data();
+    hostOutputPointers_[c] = hostOutputs_[c].data();
+  }
   LaunchServiceTimer();
 }
 
 void TestApiPlugin::ProcessBlock(const HostChange* changes, int changeCount, int nFrames) {
-  for (int i = 0; i < changeCount; ++i) {
-    const HostChange& change = changes[i];
-    plugkit::IParam* param = GetParam(change.paramIdx);
-    if (param == nullptr) continue;
-    param->Store(param->Denormalize(change.normalizedValue));
-    OnParamChange(change.paramIdx, plugkit::ChangeOrigin::Host, change.sampleOffset);
-    QueueParamForView(change.paramIdx, change.normalizedValue, true);
-  }
-  plugkit::MidiMessage midi;
-  while (midiRingFromView.Pop(midi)) ConsumeMidi(midi);
-  RenderAudioBlock(InputPointers(), OutputPointers(), std::min(nFrames, kMaxBlockFrames));
+  const plugkit::HostBus inputs{std::min(InputSlotCount(), kMaxHostChannels), nullptr, hostInputPointers_.data()};
+  const plugkit::HostBus outputs{std::min(OutputSlotCount(), kMaxHostChannels), nullptr, hostOutputPointers_.data()};
+  const plugkit::HostAudioBlock block{std::min(nFrames, kMaxBlockFrames), plugkit::SampleSize::Float64, &inputs, 1,
+                                      &outputs, 1};
+  audioStep.Process(block, [&](plugkit::HostEvents& host) {
+    for (int i = 0; i < changeCount; ++i) {
+      host.ParamValue(changes[i].paramIdx, changes[i].normalizedValue, true, changes[i].sampleOffset);
+    }
+  });
 }
 
 void TestApiPlugin::ApplyHostQuirks() { events.push_back("quirks"); }

@@ -33,9 +33,8 @@ plugkit::PluginConfig TestPlugin::Config() {
   return config;
 }
 
-TestPlugin::TestPlugin() : TestPlugin(Config()) {}
-
-TestPlugin::TestPlugin(const plugkit::PluginConfig& config) : TestApiPlugin(config) {
+TestPlugin::TestPlugin(const plugkit::PluginConfig& config, const plugkit::InstanceContext& context)
+    : TestApiPlugin(config, context) {
   applied.reserve(kAppliedReserve);
   GetParam(kGain)->DefineNumber("Gain", 0.0, 0.0, 1.0, 0.01);
   GetParam(kMode)->DefineChoice("Mode", 0, 5, "", 0, "", {"one", "two", "three", "four", "five"});

@@ -29,8 +29,7 @@ class TestPlugin final : public TestApiPlugin {
 
   static plugkit::PluginConfig Config();
 
-  TestPlugin();
-  explicit TestPlugin(const plugkit::PluginConfig& config);
+  explicit TestPlugin(const plugkit::PluginConfig& config = Config(), const plugkit::InstanceContext& context = {});
 
   // Left = gain, right = gain x mode; silence while muted.
   void RenderAudioBlock(double** inputs, double** outputs, int nFrames) override;

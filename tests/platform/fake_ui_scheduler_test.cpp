@@ -10,7 +10,10 @@ namespace {
 
 class FakeUiSchedulerTest : public testing::Test {
  protected:
-  static void Record(UiScheduler::TimerId id) { fired->emplace_back(id, current->NowMs()); }
+  static void Record(UiScheduler& from, UiScheduler::TimerId id) {
+    EXPECT_EQ(&from, current);
+    fired->emplace_back(id, current->NowMs());
+  }
 
   void SetUp() override {
     fired = &ticks;

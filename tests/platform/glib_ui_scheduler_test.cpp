@@ -3,9 +3,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/timer.h"
@@ -38,11 +40,7 @@ bool RunLoop(GMainLoop* loop, int timeoutMs) {
 
 class GlibUiSchedulerTest : public testing::Test {
  protected:
-  void SetUp() override { InstallUiScheduler(&scheduler); }
-  void TearDown() override {
-    InstallUiScheduler(nullptr);
-    g_main_loop_unref(loop);
-  }
+  void TearDown() override { g_main_loop_unref(loop); }
 
   GlibUiScheduler scheduler;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -58,7 +56,7 @@ TEST_F(GlibUiSchedulerTest, TimerTicksEveryFiftyMillisecondsOnTheLaunchingThread
         onLaunchingThread = onLaunchingThread && std::this_thread::get_id() == launchingThread;
         if (tickTimes.size() == 6) g_main_loop_quit(loop);
       },
-      50);
+      50, &scheduler);
 
   ASSERT_TRUE(RunLoop(loop, 5000));
   ASSERT_EQ(tickTimes.size(), 6u);
@@ -90,7 +88,7 @@ TEST_F(GlibUiSchedulerTest, TimerKeepsTickingInsideANestedLoopRunFromATick) {
         }
         if (outerTicks == 3) g_main_loop_quit(loop);
       },
-      50);
+      50, &scheduler);
 
   ASSERT_TRUE(RunLoop(loop, 5000));
   g_main_loop_unref(nested);
@@ -118,7 +116,7 @@ TEST_P(GlibUiSchedulerHalt, HaltedTimerNeverTicksAgain) {
           ticksAtHalt = ticks.load();
         }
       },
-      50);
+      50, &scheduler);
   std::thread halter;
   if (fromOtherThread) {
     halter = std::thread([&] {
@@ -177,7 +175,27 @@ TEST_F(GlibUiSchedulerTest, PostedTaskRunsInsideANestedLoop) {
 }
 
 std::atomic<int> freeTicks{0};
-void CountTick(UiScheduler::TimerId) { ++freeTicks; }
+void CountTick(UiScheduler&, UiScheduler::TimerId) { ++freeTicks; }
+
+std::vector<std::pair<UiScheduler*, UiScheduler::TimerId>> namedTicks;
+void RecordTick(UiScheduler& from, UiScheduler::TimerId id) { namedTicks.emplace_back(&from, id); }
+
+TEST_F(GlibUiSchedulerTest, EachTickNamesTheSchedulerThatGaveIt) {
+  namedTicks.clear();
+  GlibUiScheduler other;
+  const UiScheduler::TimerId mine = scheduler.StartRepeating(10, &RecordTick);
+  const UiScheduler::TimerId theirs = other.StartRepeating(10, &RecordTick);
+  ASSERT_EQ(mine, theirs) << "each scheduler numbers its own ticks";
+  RunLoop(loop, 100);
+  scheduler.StopRepeating(mine);
+  other.StopRepeating(theirs);
+  const auto from = [](UiScheduler* s) {
+    return std::count_if(namedTicks.begin(), namedTicks.end(), [s](const auto& tick) { return tick.first == s; });
+  };
+  EXPECT_GT(from(&scheduler), 0);
+  EXPECT_GT(from(&other), 0);
+  EXPECT_EQ(from(&scheduler) + from(&other), static_cast<long>(namedTicks.size()));
+}
 
 TEST_F(GlibUiSchedulerTest, DestroyedSchedulerDropsItsTicksAndTasks) {
   freeTicks = 0;

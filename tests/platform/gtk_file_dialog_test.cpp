@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/fake/recording_log_sink.h"
 #include "tests/platform/web_test_support.h"
 #include "tests/support/temporary_folder.h"
 
@@ -89,7 +91,8 @@ class GtkFileDialogTest : public testing::Test {
   static inline bool displayOpened = false;
   testsupport::TemporaryFolder temporary{"gtk-dialog-"};
   const fs::path folder{temporary.Path()};
-  platform::GtkFileDialog dialog;
+  platform::RecordingLogSink log;
+  platform::GtkFileDialog dialog{&log};
   std::vector<std::string> answers;
 };
 
@@ -124,6 +127,20 @@ TEST_F(GtkFileDialogTest, AnOpenDialogShowsTheRequestAndItsCancelAnswersNothing)
   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
   ASSERT_TRUE(WaitForAnswers(1));
   EXPECT_EQ(answers, std::vector<std::string>{"<cancel>"});
+  EXPECT_EQ(VisibleToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG), nullptr);
+}
+
+TEST_F(GtkFileDialogTest, WhatACompletionThrowsIsLoggedAndStopsThere) {
+  ASSERT_TRUE(dialog.Show(platform::FileDialogRequest{}, [this](std::optional<std::string>) {
+    answers.push_back("thrown");
+    throw std::runtime_error("no room for the sample");
+  }));
+  GtkWidget* chooser = WaitForToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  ASSERT_NE(chooser, nullptr);
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(WaitForAnswers(1));
+  EXPECT_EQ(log.Texts(platform::LogLevel::Error),
+            std::vector<std::string>{"file dialog: caught no room for the sample"});
   EXPECT_EQ(VisibleToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG), nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -57,27 +58,42 @@ ForeignX11Window::~ForeignX11Window() {
   }
 }
 
-double ForeignX11Window::ShareOfColor(std::uint32_t rgb) const {
+std::vector<std::uint8_t> ForeignX11Window::CaptureRgb() const {
+  std::vector<std::uint8_t> rgb;
   if (!Valid()) {
-    return 0;
+    return rgb;
   }
-  XImage* image = XGetImage(static_cast<Display*>(display_), window_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
-                            AllPlanes, ZPixmap);
+  XImage* image = XGetImage(static_cast<Display*>(display_), window_, 0, 0, static_cast<unsigned>(width_),
+                            static_cast<unsigned>(height_), AllPlanes, ZPixmap);
   if (!image) {
-    return 0;
+    return rgb;
   }
-  const auto near = [](unsigned long a, unsigned long b) { return (a > b ? a - b : b - a) <= 8; };
-  long matching = 0;
+  rgb.reserve(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
       const unsigned long pixel = XGetPixel(image, x, y);
-      if (near((pixel >> 16) & 0xFF, (rgb >> 16) & 0xFF) && near((pixel >> 8) & 0xFF, (rgb >> 8) & 0xFF) &&
-          near(pixel & 0xFF, rgb & 0xFF)) {
-        ++matching;
-      }
+      rgb.push_back(static_cast<std::uint8_t>((pixel >> 16) & 0xFF));
+      rgb.push_back(static_cast<std::uint8_t>((pixel >> 8) & 0xFF));
+      rgb.push_back(static_cast<std::uint8_t>(pixel & 0xFF));
     }
   }
   XDestroyImage(image);
+  return rgb;
+}
+
+double ForeignX11Window::ShareOfColor(std::uint32_t rgb) const {
+  const std::vector<std::uint8_t> pixels = CaptureRgb();
+  if (pixels.empty()) {
+    return 0;
+  }
+  const auto near = [](int a, int b) { return (a > b ? a - b : b - a) <= 8; };
+  long matching = 0;
+  for (std::size_t i = 0; i < pixels.size(); i += 3) {
+    if (near(pixels[i], (rgb >> 16) & 0xFF) && near(pixels[i + 1], (rgb >> 8) & 0xFF) &&
+        near(pixels[i + 2], rgb & 0xFF)) {
+      ++matching;
+    }
+  }
   return static_cast<double>(matching) / (static_cast<double>(width_) * height_);
 }
 
@@ -94,11 +110,10 @@ long StatusField(const std::string& status, const std::string& name) {
   return 0;
 }
 
-}  // namespace
-
-WebProcessMemory MeasureWebProcessMemory() {
-  // The sandbox starts the web processes through bubblewrap, so they may be
-  // grandchildren: walk the whole tree below this process.
+// The WebKit processes below this one, with their /proc status texts. The
+// sandbox starts them through bubblewrap, so they may be grandchildren: the
+// whole tree below this process counts.
+std::map<long, std::string> WebProcessStatuses() {
   std::map<long, std::string> statusOf;
   std::map<long, long> parentOf;
   if (DIR* proc = opendir("/proc")) {
@@ -122,16 +137,53 @@ WebProcessMemory MeasureWebProcessMemory() {
     }
     return false;
   };
-  WebProcessMemory memory;
+  std::map<long, std::string> web;
   for (const auto& [pid, status] : statusOf) {
-    if (!below(pid) || status.find("Name:\tWebKit") == std::string::npos) {
-      continue;
+    if (below(pid) && status.find("Name:\tWebKit") != std::string::npos) {
+      web[pid] = status;
     }
+  }
+  return web;
+}
+
+// utime + stime of /proc/<pid>/stat, in seconds.
+double CpuSeconds(const std::string& pid) {
+  std::ifstream file("/proc/" + pid + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The command name may hold spaces; the fields after it do not.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) {
+    return 0;
+  }
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  // Fields 3 to 15: utime and stime are the 12th and 13th after the name.
+  for (int i = 1; i <= 13 && fields >> field; ++i) {
+    if (i >= 12) ticks += std::strtod(field.c_str(), nullptr);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+WebProcessMemory MeasureWebProcessMemory() {
+  WebProcessMemory memory;
+  for (const auto& [pid, status] : WebProcessStatuses()) {
     memory.residentKiB += StatusField(status, "VmRSS");
     memory.peakResidentKiB += StatusField(status, "VmHWM");
     ++memory.processes;
   }
   return memory;
+}
+
+ProcessCpuTimes MeasureProcessCpuTimes() {
+  ProcessCpuTimes times;
+  for (const auto& [pid, status] : WebProcessStatuses()) {
+    times.webProcesses += CpuSeconds(std::to_string(pid));
+  }
+  times.self = CpuSeconds("self");
+  return times;
 }
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/native_window.h"
 
@@ -28,6 +29,11 @@ class ForeignX11Window {
   // Share of the window's pixels that are within 8 per channel of rgb
   // (0xRRGGBB); 0 when they cannot be read.
   double ShareOfColor(std::uint32_t rgb) const;
+  // The window's pixels as rows of 8-bit R, G, B; empty when they cannot be
+  // read.
+  std::vector<std::uint8_t> CaptureRgb() const;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
 
  private:
   // The Xlib connection (Display*), kept opaque so Xlib's macros stay out
@@ -46,5 +52,13 @@ struct WebProcessMemory {
   int processes = 0;
 };
 WebProcessMemory MeasureWebProcessMemory();
+
+// CPU time (user and system) used so far by this process's WebKit child
+// processes together, and by this process itself, in seconds.
+struct ProcessCpuTimes {
+  double webProcesses = 0;
+  double self = 0;
+};
+ProcessCpuTimes MeasureProcessCpuTimes();
 
 }  // namespace testsupport

@@ -48,8 +48,14 @@ TEST(OrrinvaleConfigTest, OnlyTheMidiInputFlagDiffersBetweenDeliverables) {
 
 class OrrinvaleConstructionTest : public ::testing::Test {
  protected:
-  testsupport::RecordingHostInstaller hosts;
-  Orrinvale plugin{plugkit::InstanceContext{}};
+  static plugkit::InstanceContext WithHosts(testsupport::RecordingHostFactory& hosts) {
+    plugkit::InstanceContext context;
+    context.webViewHostFactory = hosts.Factory();
+    return context;
+  }
+
+  testsupport::RecordingHostFactory hosts;
+  Orrinvale plugin{WithHosts(hosts)};
 };
 
 TEST_F(OrrinvaleConstructionTest, HandsItsConfigurationToTheFramework) {

@@ -32,6 +32,8 @@ namespace {
 using testsupport::OrrinvaleTestApi;
 
 constexpr platform::NativeWindow kParentWindow = 0x2a;
+constexpr int kAllParams = kOrrinvaleParamCount;
+constexpr int kSpectrumHue = 26;  // a visualizer parameter
 
 // One script the synthesizer ran in the page, taken apart.
 struct PageCall {
@@ -79,16 +81,15 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> bytes) { ret
 
 class OrrinvalePageTest : public testing::Test {
  protected:
+  // Made without a shell, folders or dialogs; a test gives the object the
+  // ones it needs.
   void SetUp() override {
-    synth = std::make_unique<Orrinvale>(plugkit::InstanceContext{});
+    plugkit::InstanceContext context;
+    context.webViewHostFactory = installer.Factory();
+    synth = std::make_unique<Orrinvale>(context);
     host = installer.last;
     ASSERT_NE(host, nullptr);
     synth->AttachEditor(kParentWindow);
-  }
-  void TearDown() override {
-    platform::InstallShell(nullptr);
-    platform::InstallUserFolders(nullptr);
-    platform::InstallFileDialog(nullptr);
   }
 
   // The page has loaded once; what that sent is forgotten.
@@ -121,7 +122,7 @@ class OrrinvalePageTest : public testing::Test {
 
   int ActiveSampleLength() const { return synth->sampleSlots.length[synth->sampleSlots.activeIndex.load()]; }
 
-  testsupport::RecordingHostInstaller installer;
+  testsupport::RecordingHostFactory installer;
   std::unique_ptr<Orrinvale> synth;
   testsupport::RecordingWebViewHost* host = nullptr;
 };
@@ -151,7 +152,7 @@ TEST_F(OrrinvalePageTest, BeforeTheFirstPageLoadATickDoesNothingAndItsWorkWaitsF
 
 TEST_F(OrrinvalePageTest, TheTickRunsARequestedDialogOnceAndTicksMeanwhileOpenNoOther) {
   platform::FakeFileDialog dialogs;
-  platform::InstallFileDialog(&dialogs);
+  synth->services.fileDialog = &dialogs;
   LoadPage();
   EXPECT_TRUE(synth->HandleMessage(3, -1, 0, nullptr));
   EXPECT_TRUE(synth->HandleMessage(3, -1, 0, nullptr));
@@ -191,6 +192,30 @@ TEST_F(OrrinvalePageTest, APageLoadSendsDescriptionValuesAndVersionAndMovesTheFo
   EXPECT_EQ(host->focusCalls, 14);
 }
 
+TEST_F(OrrinvalePageTest, APageOpenedAgainGetsTheViewStateThePageStoredLast) {
+  synth->HandlePageLoaded();
+  EXPECT_EQ(Labels(TakeCalls()).back().rfind("if (typeof SetVersionLabel", 0), 0u) << "no view state yet";
+
+  synth->HandlePageMessage(R"({"msg":"SAMFUI","msgTag":5,"ctrlTag":-1,"data":"dmlldz0y"})");  // "view=2"
+  synth->HandlePageLoaded();
+  const std::vector<PageCall> calls = TakeCalls();
+  ASSERT_EQ(calls.size(), 1u + 55u + 2u);
+  EXPECT_EQ(Label(calls.back()), "SAMFD 6");
+  EXPECT_EQ(calls.back().Text(), "view=2");
+}
+
+// The page's own tests read a copy of the description; it must stay the
+// one the page gets.
+TEST_F(OrrinvalePageTest, ThePageTestsDescriptionIsTheOneThePageGets) {
+  synth->HandlePageLoaded();
+  const std::vector<PageCall> calls = TakeCalls();
+  ASSERT_FALSE(calls.empty());
+  std::ifstream file(ORRINVALE_PAGE_TEST_DESCRIPTION);
+  ASSERT_TRUE(file) << ORRINVALE_PAGE_TEST_DESCRIPTION;
+  EXPECT_EQ(nlohmann::json::parse(file), nlohmann::json::parse(calls[0].Text()))
+      << "update the copy to: " << calls[0].Text();
+}
+
 TEST_F(OrrinvalePageTest, OneTickSendsResyncSpectrumGrainsAndScopeInThatOrder) {
   LoadPage();
   synth->pageResyncPending = true;
@@ -201,24 +226,24 @@ TEST_F(OrrinvalePageTest, OneTickSendsResyncSpectrumGrainsAndScopeInThatOrder) {
   synth->OnIdleTick();
 
   std::vector<std::string> expected;
-  for (int i = 0; i < 21; ++i) expected.push_back("SPVFD " + std::to_string(i));
+  for (int i = 0; i < kAllParams; ++i) expected.push_back("SPVFD " + std::to_string(i));
   expected.push_back("SAMFD 6");
   const std::vector<std::string> labels = Labels(TakeCalls());
   ASSERT_GT(labels.size(), expected.size() + 2);
-  const std::vector<std::string> head(labels.begin(), labels.begin() + 22);
+  const std::vector<std::string> head(labels.begin(), labels.begin() + kAllParams + 1);
   EXPECT_EQ(head, expected);
-  const std::vector<std::string> spectrum(labels.begin() + 22, labels.end() - 2);
+  const std::vector<std::string> spectrum(labels.begin() + kAllParams + 1, labels.end() - 2);
   EXPECT_FALSE(spectrum.empty());
   for (const std::string& label : spectrum) EXPECT_EQ(label, "SCMFD 0");
   EXPECT_EQ(labels[labels.size() - 2], "SAMFD 2");
   EXPECT_EQ(labels.back(), "SAMFD 9");
 }
 
-TEST_F(OrrinvalePageTest, ResyncSendsTheSoundParametersThePageStateAndReloadsTheSample) {
+TEST_F(OrrinvalePageTest, ResyncSendsEveryParameterThePageStateAndReloadsTheSample) {
   LoadPage();
-  for (int i = 0; i < 21; ++i) {
+  for (int i = 0; i < kAllParams; ++i) {
     plugkit::IParam& param = *synth->params[static_cast<std::size_t>(i)];
-    param.Store(param.Denormalize(0.25 + i / 100.0));
+    param.Store(param.Denormalize(0.2 + i / 100.0));
   }
   const std::string wav = WriteWavFile("orrinvale_page_test_pad.wav");
   synth->pageStateResend = "layout=2";
@@ -227,19 +252,19 @@ TEST_F(OrrinvalePageTest, ResyncSendsTheSoundParametersThePageStateAndReloadsThe
   synth->OnIdleTick();
 
   const std::vector<PageCall> calls = TakeCalls();
-  ASSERT_EQ(calls.size(), 21u + 4u);
-  for (int i = 0; i < 21; ++i) {
+  ASSERT_EQ(calls.size(), kAllParams + 4u);
+  for (int i = 0; i < kAllParams; ++i) {
     const plugkit::IParam& param = *synth->params[static_cast<std::size_t>(i)];
     EXPECT_EQ(Label(calls[i]), "SPVFD " + std::to_string(i));
     EXPECT_NEAR(calls[i].value, param.Normalize(param.value.load()), 1e-6) << i;
   }
-  EXPECT_EQ(Label(calls[21]), "SAMFD 6");
-  EXPECT_EQ(calls[21].Text(), "layout=2");
-  EXPECT_EQ(Label(calls[22]), "SAMFD 1");
-  EXPECT_EQ(calls[22].data, Bytes({1}));
-  EXPECT_EQ(Label(calls[23]), "SAMFD 4");
-  EXPECT_EQ(calls[23].Text(), "orrinvale_page_test_pad.wav");
-  EXPECT_EQ(Label(calls[24]), "SAMFD 9");
+  EXPECT_EQ(Label(calls[kAllParams]), "SAMFD 6");
+  EXPECT_EQ(calls[kAllParams].Text(), "layout=2");
+  EXPECT_EQ(Label(calls[kAllParams + 1]), "SAMFD 1");
+  EXPECT_EQ(calls[kAllParams + 1].data, Bytes({1}));
+  EXPECT_EQ(Label(calls[kAllParams + 2]), "SAMFD 4");
+  EXPECT_EQ(calls[kAllParams + 2].Text(), "orrinvale_page_test_pad.wav");
+  EXPECT_EQ(Label(calls[kAllParams + 3]), "SAMFD 9");
   EXPECT_FALSE(synth->pageResyncPending);
   EXPECT_EQ(synth->samplePath, wav);
   EXPECT_EQ(ActiveSampleLength(), 6);
@@ -255,16 +280,16 @@ TEST_F(OrrinvalePageTest, ResyncWithoutPageStateOrSampleSendsOnlyTheParametersAn
   synth->pageResyncPending = true;
   synth->OnIdleTick();
   std::vector<std::string> labels = Labels(TakeCalls());
-  EXPECT_EQ(labels.size(), 22u);
+  EXPECT_EQ(labels.size(), kAllParams + 1u);
   EXPECT_EQ(labels.back(), "SAMFD 9");
 
   synth->samplePath = "/nonexistent/orrinvale/gone.wav";
   synth->pageResyncPending = true;
   synth->OnIdleTick();
   const std::vector<PageCall> calls = TakeCalls();
-  ASSERT_EQ(calls.size(), 23u);
-  EXPECT_EQ(Label(calls[21]), "SAMFD 1");
-  EXPECT_EQ(calls[21].data, Bytes({0}));
+  ASSERT_EQ(calls.size(), kAllParams + 2u);
+  EXPECT_EQ(Label(calls[kAllParams]), "SAMFD 1");
+  EXPECT_EQ(calls[kAllParams].data, Bytes({0}));
   EXPECT_EQ(synth->samplePath, "");
 }
 
@@ -272,20 +297,25 @@ TEST_F(OrrinvalePageTest, ALoadedStateReachesThePageOnTheNextTick) {
   LoadPage();
   synth->pageState = "zoom=3";
   plugkit::IParam& detune = *synth->params[kParamDetune];
+  plugkit::IParam& hue = *synth->params[kSpectrumHue];
   detune.Store(detune.Denormalize(0.75));
+  hue.Store(hue.Denormalize(0.5));
   plugkit::StateChunk chunk;
   ASSERT_TRUE(synth->SaveState(chunk));
   detune.Store(detune.Denormalize(0.1));
+  hue.Store(hue.Denormalize(0.1));
   ASSERT_EQ(synth->LoadState(chunk, 0), chunk.Size());
   EXPECT_TRUE(host->scripts.empty()) << "the page waits for the tick";
 
   synth->OnIdleTick();
   const std::vector<PageCall> calls = TakeCalls();
-  ASSERT_EQ(calls.size(), 23u);
+  ASSERT_EQ(calls.size(), kAllParams + 2u);
   EXPECT_EQ(Label(calls[kParamDetune]), "SPVFD " + std::to_string(kParamDetune));
   EXPECT_NEAR(calls[kParamDetune].value, 0.75, 1e-6);
-  EXPECT_EQ(Label(calls[21]), "SAMFD 6");
-  EXPECT_EQ(calls[21].Text(), "zoom=3");
+  EXPECT_EQ(Label(calls[kSpectrumHue]), "SPVFD " + std::to_string(kSpectrumHue));
+  EXPECT_NEAR(calls[kSpectrumHue].value, 0.5, 1e-6);
+  EXPECT_EQ(Label(calls[kAllParams]), "SAMFD 6");
+  EXPECT_EQ(calls[kAllParams].Text(), "zoom=3");
 }
 
 TEST_F(OrrinvalePageTest, GrainActivityReportsTheGrainsSinceTheLastTickAndThePanOfTheLast) {
@@ -420,11 +450,23 @@ TEST_F(OrrinvalePageTest, StoredPageStateIsTheTextBeforeTheFirstNulAndLeavesTheR
   EXPECT_EQ(synth->pageState, "ab");
 }
 
+// The page's MIDI passes the audio step to the processor, which passes it
+// on; the tick shows it to the page.
+TEST_F(OrrinvalePageTest, MidiFromThePageComesBackThroughTheAudioStepAndTheTick) {
+  LoadPage();
+  synth->HandlePageMessage(R"({"msg":"SMMFUI","statusByte":144,"dataByte1":60,"dataByte2":100})");
+  synth->ProcessBlock(nullptr, 0, 64);
+  EXPECT_EQ(synth->midiRingFromView.Count(), 0);
+  synth->ServiceTimer(*synth->timer);
+  const std::vector<std::string> labels = Labels(TakeCalls());
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "SMMFD(144, 60, 100)"), 1);
+}
+
 TEST_F(OrrinvalePageTest, OpenProductPageAsksTheShellForTheMakersPageWhateverItAnswers) {
   EXPECT_TRUE(synth->HandleMessage(14, -1, 0, nullptr));  // no shell: nothing happens
 
   platform::FakeShell shell;
-  platform::InstallShell(&shell);
+  synth->services.shell = &shell;
   EXPECT_TRUE(synth->HandleMessage(14, 3, 4, "junk"));
   shell.fail = true;
   EXPECT_TRUE(synth->HandleMessage(14, -1, 0, nullptr));
@@ -436,7 +478,7 @@ TEST_F(OrrinvalePageTest, OpenProductPageAsksTheShellForTheMakersPageWhateverItA
 
 TEST_F(OrrinvalePageTest, TagsOutsideThePageToPluginTableAreRefusedAndChangeNothing) {
   platform::FakeShell shell;
-  platform::InstallShell(&shell);
+  synth->services.shell = &shell;
   synth->pageState = "kept";
   synth->samplePath = "/music/kept.wav";
   const testsupport::Bytes wav = testsupport::MakeWav16({0, 100}, 1, 48000);
@@ -469,7 +511,7 @@ TEST_F(OrrinvalePageTest, DownloadsGoToTheDesktopUnderASafeName) {
 
   platform::FakeUserFolders folders;
   folders.desktop = "/home/u/Desktop";
-  platform::InstallUserFolders(&folders);
+  synth->services.userFolders = &folders;
   struct Case {
     const char* fileName;
     std::string path;

@@ -180,7 +180,7 @@ TEST(OrrinvaleRenderTest, WritesOnlyTheConnectedOutputs) {
   for (const int connected : {0, 1, 2}) {
     SCOPED_TRACE(connected);
     plugin->ConnectOutputs(connected);
-    for (plugkit::ChannelSlot& slot : plugin->outputChannels) std::fill(slot.workBuffer.begin(), slot.workBuffer.end(), 7.0);
+    plugin->FillOutputs(7.0);
     plugin->ProcessBlock(nullptr, 0, 256);
     for (int channel = 0; channel < 2; ++channel) {
       const double* out = plugin->Output(channel);

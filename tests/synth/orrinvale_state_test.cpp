@@ -67,18 +67,21 @@ class OrrinvaleStateTest : public testing::Test {
     folders.localAppData = (root / "share").string();
     folders.music = (root / "music").string();
     folders.documents = (root / "documents").string();
-    platform::InstallUserFolders(&folders);
-    platform::InstallFileDialog(&dialogs);
     synth = MakeSynth();
   }
-  void TearDown() override {
-    synth.reset();
-    platform::InstallFileDialog(nullptr);
-    platform::InstallUserFolders(nullptr);
-  }
+  void TearDown() override { synth.reset(); }
 
-  std::unique_ptr<Orrinvale> MakeSynth() {
-    auto made = std::make_unique<Orrinvale>(plugkit::InstanceContext{});
+  // The per-user folders, the dialogs and the recording web view hosts.
+  plugkit::InstanceContext Context() {
+    plugkit::InstanceContext context;
+    context.services.userFolders = &folders;
+    context.services.fileDialog = &dialogs;
+    context.webViewHostFactory = installer.Factory();
+    return context;
+  }
+  std::unique_ptr<Orrinvale> MakeSynth() { return MakeSynth(Context()); }
+  std::unique_ptr<Orrinvale> MakeSynth(const plugkit::InstanceContext& context) {
+    auto made = std::make_unique<Orrinvale>(context);
     made->AttachEditor(0x2a);
     host = installer.last;
     return made;
@@ -137,7 +140,7 @@ class OrrinvaleStateTest : public testing::Test {
   const fs::path root{temporary.Path()};
   platform::FakeUserFolders folders;
   platform::FakeFileDialog dialogs;
-  testsupport::RecordingHostInstaller installer;
+  testsupport::RecordingHostFactory installer;
   testsupport::RecordingWebViewHost* host = nullptr;
   std::unique_ptr<Orrinvale> synth;
 };
@@ -453,8 +456,9 @@ TEST_F(OrrinvaleStateTest, TheRememberedFoldersAreReadWhenAnInstanceIsMade) {
 }
 
 TEST_F(OrrinvaleStateTest, WithoutPerUserFoldersNothingIsReadOrWritten) {
-  platform::InstallUserFolders(nullptr);
-  std::unique_ptr<Orrinvale> made = MakeSynth();
+  plugkit::InstanceContext withoutFolders = Context();
+  withoutFolders.services.userFolders = nullptr;
+  std::unique_ptr<Orrinvale> made = MakeSynth(withoutFolders);
   std::string path = "old";
   EXPECT_FALSE(made->DialogDirsPath(path));
   EXPECT_EQ(path, "");

@@ -39,6 +39,7 @@ class CountingUiScheduler final : public platform::UiScheduler {
  public:
   TimerId StartRepeating(int intervalMs, TickFunction tick) override {
     forward_ = tick;
+    counting_ = this;
     return glib_.StartRepeating(intervalMs, &CountTick);
   }
   void StopRepeating(TimerId id) override { glib_.StopRepeating(id); }
@@ -47,12 +48,14 @@ class CountingUiScheduler final : public platform::UiScheduler {
   static inline int ticks = 0;
 
  private:
-  static void CountTick(TimerId id) {
+  // GLib's tick, passed on as this scheduler's own.
+  static void CountTick(UiScheduler&, TimerId id) {
     ++ticks;
-    forward_(id);
+    forward_(*counting_, id);
   }
 
   static inline TickFunction forward_ = nullptr;
+  static inline CountingUiScheduler* counting_ = nullptr;
   platform::GlibUiScheduler glib_;
 };
 
@@ -74,15 +77,9 @@ class OrrinvaleWebE2eTest : public testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     desktop = pattern;
     setenv("XDG_DESKTOP_DIR", desktop.c_str(), 1);
-    platform::InstallUserFolders(&userFolders);
-    platform::InstallUiScheduler(&scheduler);
-    plugkit::InstallWebViewHostFactory(plugkit::MakeWebView2HostFactory(services));
   }
   static void TearDownTestSuite() {
-    plugkit::InstallWebViewHostFactory({});
     shared.environment.reset();
-    platform::InstallUiScheduler(nullptr);
-    platform::InstallUserFolders(nullptr);
     std::filesystem::remove_all(desktop);
   }
 
@@ -94,7 +91,11 @@ class OrrinvaleWebE2eTest : public testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(parent.Valid()) << "no X display";
-    synth = std::make_unique<Orrinvale>(plugkit::InstanceContext{});
+    plugkit::InstanceContext context;
+    context.services.userFolders = &userFolders;
+    context.services.uiScheduler = &scheduler;
+    context.webViewHostFactory = plugkit::MakeWebView2HostFactory(services);
+    synth = std::make_unique<Orrinvale>(context);
     synth->sampleRate = 48000.0;
     synth->ResetAudioState();
     synth->AnnounceAllParams(plugkit::ChangeOrigin::Reset);  // as a wrapper's start-up does

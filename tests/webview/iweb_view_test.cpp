@@ -17,25 +17,25 @@ TEST(IWebView, DefaultHooks) {
   view.ChooseDownloadPath("scene.orrinvale", path);
   EXPECT_EQ(path, "kept");
   EXPECT_FALSE(view.allowDevTools);
-  EXPECT_EQ(view.Host(), nullptr) << "no factory installed";
+  EXPECT_EQ(view.Host(), nullptr) << "made without a factory";
   view.RunScript("dropped");
   view.UpdateBounds(0, 0, 10, 10, 1);
 }
 
 TEST(IWebView, ForwardsScriptsAndBoundsToItsHost) {
-  testsupport::RecordingHostInstaller installer;
-  IWebView view;
-  ASSERT_EQ(view.Host(), installer.last);
-  installer.last->CreateView(42);
+  testsupport::RecordingHostFactory hosts;
+  IWebView view(hosts.Factory());
+  ASSERT_EQ(view.Host(), hosts.last);
+  hosts.last->CreateView(42);
 
   view.RunScript("a()");
   view.RunScript("b()", [](const char*) {});
   view.UpdateBounds(1, 2, 300, 400, 1.5f);
 
   using B = testsupport::RecordingWebViewHost::Bounds;
-  EXPECT_EQ(installer.last->scripts, (std::vector<std::string>{"a()", "b()"}));
-  EXPECT_EQ(installer.last->scriptHadCompletion, (std::vector<bool>{false, true}));
-  EXPECT_EQ(installer.last->bounds, (std::vector<B>{{1, 2, 300, 400, 1.5f}}));
+  EXPECT_EQ(hosts.last->scripts, (std::vector<std::string>{"a()", "b()"}));
+  EXPECT_EQ(hosts.last->scriptHadCompletion, (std::vector<bool>{false, true}));
+  EXPECT_EQ(hosts.last->bounds, (std::vector<B>{{1, 2, 300, 400, 1.5f}}));
 }
 
 }  // namespace

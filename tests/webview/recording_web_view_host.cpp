@@ -35,15 +35,13 @@ void RecordingWebViewHost::NavigateToHtml(const char* html) { navigations.push_b
 
 void RecordingWebViewHost::MoveFocus() { ++focusCalls; }
 
-RecordingHostInstaller::RecordingHostInstaller() {
-  plugkit::InstallWebViewHostFactory([this](plugkit::IWebView&) {
+plugkit::WebViewHostFactory RecordingHostFactory::Factory() {
+  return [this](plugkit::IWebView&) -> std::unique_ptr<plugkit::WebViewHost> {
     auto host = std::make_unique<RecordingWebViewHost>();
     host->sharedCloseCount = &closeCallsOfAllHosts;
     last = host.get();
     return host;
-  });
+  };
 }
-
-RecordingHostInstaller::~RecordingHostInstaller() { plugkit::InstallWebViewHostFactory({}); }
 
 }  // namespace testsupport

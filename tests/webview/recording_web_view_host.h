@@ -44,14 +44,15 @@ class RecordingWebViewHost final : public plugkit::WebViewHost {
   bool hasView_ = false;
 };
 
-// Installs a factory of RecordingWebViewHost while it lives and remembers
-// the host it made last.
-class RecordingHostInstaller {
+// Gives a factory of RecordingWebViewHost to the objects a test makes, and
+// remembers the host it made last. Outlives those objects.
+class RecordingHostFactory {
  public:
-  RecordingHostInstaller();
-  ~RecordingHostInstaller();
-  RecordingHostInstaller(const RecordingHostInstaller&) = delete;
-  RecordingHostInstaller& operator=(const RecordingHostInstaller&) = delete;
+  RecordingHostFactory() = default;
+  RecordingHostFactory(const RecordingHostFactory&) = delete;
+  RecordingHostFactory& operator=(const RecordingHostFactory&) = delete;
+
+  plugkit::WebViewHostFactory Factory();
 
   // The host made for the newest IWebView; owned by that IWebView.
   RecordingWebViewHost* last = nullptr;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/log_sink.h"
 #include "webview/iweb_view.h"
 
 namespace testsupport {
@@ -18,7 +20,13 @@ class RecordingWebViewOwner final : public plugkit::IWebView {
   void HandlePageMessage(const char* jsonText) override { messages.emplace_back(jsonText); }
   bool AllowNavigation(const char* uri) override {
     navigationsAsked.emplace_back(uri);
+    if (!throwFromNavigation.empty()) throw std::runtime_error(throwFromNavigation);
     return allowNavigation;
+  }
+  void LogCaughtException(const char* boundary) noexcept override {
+    char text[256];
+    platform::DescribeCaughtException(boundary, text, sizeof text);
+    caught.emplace_back(text);
   }
   bool AllowDownloadType(const char* mimeType) override {
     mimeTypesAsked.emplace_back(mimeType);
@@ -35,6 +43,8 @@ class RecordingWebViewOwner final : public plugkit::IWebView {
   void HandleDownloadProgress(std::int64_t received, std::int64_t total) override { progress.emplace_back(received, total); }
 
   bool allowNavigation = true;
+  // AllowNavigation throws this text when it is not empty.
+  std::string throwFromNavigation;
   bool allowDownloads = true;
   // When set, downloads go there instead of the default place.
   std::string downloadFolder;
@@ -42,6 +52,8 @@ class RecordingWebViewOwner final : public plugkit::IWebView {
   int viewReady = 0;
   int pageLoaded = 0;
   std::vector<std::string> messages;
+  // What LogCaughtException was told, as its descriptions.
+  std::vector<std::string> caught;
   std::vector<std::string> navigationsAsked;
   std::vector<std::string> mimeTypesAsked;
   std::vector<std::string> namesOffered;

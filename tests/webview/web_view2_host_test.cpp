@@ -338,6 +338,16 @@ TEST_F(WebView2HostTest, NavigationsAskTheOwnerAndOnlySuccessfulOnesReportTheLoa
   EXPECT_EQ(view->FocusMoves(), 1);
 }
 
+TEST_F(WebView2HostTest, WhatAnOwnersHookThrowsStaysInTheHandlerAndReachesTheOwnersLog) {
+  RecordingWebViewOwner owner;
+  auto host = MakeHost(owner);
+  FakeWebController* view = OpenView(*host);
+  ASSERT_NE(view, nullptr);
+  owner.throwFromNavigation = "no such page";
+  EXPECT_FALSE(view->FireNavigationStarting("orrinvale://app/other.html"));
+  EXPECT_EQ(owner.caught, std::vector<std::string>{"navigation starting: caught no such page"});
+}
+
 TEST_F(WebView2HostTest, PageMessagesAreDeliveredOnlyFromThePagesOwnOrigin) {
   RecordingWebViewOwner owner;
   auto host = MakeHost(owner);

@@ -44,7 +44,7 @@ double MsSince(Clock::time_point start) {
 // and takes every download but HTML.
 class TestPageEditor final : public WebViewEditorDelegate {
  public:
-  TestPageEditor() : WebViewEditorDelegate(1) {
+  explicit TestPageEditor(const WebViewHostFactory& hostFactory) : WebViewEditorDelegate(1, {}, hostFactory) {
     params[0]->DefineNumber("Gain", 0.25, 0.0, 1.0, 0.01);
     viewWidth = 400;
     viewHeight = 300;
@@ -111,15 +111,16 @@ class WebView2HostWebKitTest : public testing::Test {
     desktop = scratch + "/Desktop";
     std::filesystem::create_directories(desktop);
     setenv("XDG_DESKTOP_DIR", desktop.c_str(), 1);
-    InstallWebViewHostFactory(MakeWebView2HostFactory(services));
   }
   static void TearDownTestSuite() {
-    InstallWebViewHostFactory({});
     shared.environment.reset();
     std::filesystem::remove_all(scratch);
   }
 
   void SetUp() override { ASSERT_TRUE(parent.Valid()); }
+
+  // Every editor of the suite gets a WebView2Host over the suite's services.
+  static WebViewHostFactory HostFactory() { return MakeWebView2HostFactory(services); }
 
   // Attaches the editor and waits until its page has loaded.
   bool Open(TestPageEditor& editor) {
@@ -145,7 +146,7 @@ class WebView2HostWebKitTest : public testing::Test {
 };
 
 TEST_F(WebView2HostWebKitTest, TheTestPageOpensInAForeignWindowAndSpeaksTheProtocol) {
-  TestPageEditor editor;
+  TestPageEditor editor{HostFactory()};
   const Clock::time_point created = Clock::now();
   ASSERT_TRUE(Open(editor));
   const double loadedMs = MsSince(created);
@@ -183,7 +184,7 @@ TEST_F(WebView2HostWebKitTest, TheTestPageOpensInAForeignWindowAndSpeaksTheProto
 }
 
 TEST_F(WebView2HostWebKitTest, AFailedLoadIsNoPageLoadAndTheEditorClosesAndReopens) {
-  TestPageEditor editor;
+  TestPageEditor editor{HostFactory()};
   ASSERT_TRUE(Open(editor));
   editor.Host()->NavigateToFile((scratch + "/missing/index.html").c_str());
   editor.Host()->NavigateToFile(ORRINVALE_TEST_PAGE);
@@ -202,7 +203,7 @@ TEST_F(WebView2HostWebKitTest, AFailedLoadIsNoPageLoadAndTheEditorClosesAndReope
 }
 
 TEST_F(WebView2HostWebKitTest, DownloadsLandOnTheDesktopWithoutOverwriting) {
-  TestPageEditor editor;
+  TestPageEditor editor{HostFactory()};
   ASSERT_TRUE(Open(editor));
   editor.Evaluate("StartDownload('scene.orrinvale', 'first')");
   ASSERT_TRUE(RunLoopUntil([&] { return editor.done.size() == 1; }));
@@ -227,7 +228,7 @@ TEST_F(WebView2HostWebKitTest, DownloadsLandOnTheDesktopWithoutOverwriting) {
 }
 
 TEST_F(WebView2HostWebKitTest, CompletionsPendingWhenTheEditorIsDestroyedDoNothing) {
-  auto editor = std::make_unique<TestPageEditor>();
+  auto editor = std::make_unique<TestPageEditor>(HostFactory());
   ASSERT_TRUE(Open(*editor));
   int calls = 0;
   editor->RunScript("const end = Date.now() + 300; while (Date.now() < end) {} 1", [&](const char*) { ++calls; });

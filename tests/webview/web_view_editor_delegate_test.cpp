@@ -1,6 +1,7 @@
 #include "webview/web_view_editor_delegate.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "core/number_format.h"
 #include "platform/fake/fake_key_poster.h"
+#include "platform/fake/recording_log_sink.h"
 #include "tests/webview/recording_web_view_host.h"
 #include "webview/base64.h"
 #include "webview/page_key_map.h"
@@ -28,7 +30,8 @@ std::string Fixed(double v) {
 // Stands for the API base: records every view-side call as text.
 class RecordingEditor : public WebViewEditorDelegate {
  public:
-  explicit RecordingEditor(int paramCount) : WebViewEditorDelegate(paramCount) {}
+  RecordingEditor(int paramCount, const HostServices& services, const WebViewHostFactory& hostFactory)
+      : WebViewEditorDelegate(paramCount, services, hostFactory) {}
 
   void BeginEditFromView(int paramIdx) override { calls.push_back("Begin(" + std::to_string(paramIdx) + ")"); }
   void EndEditFromView(int paramIdx) override { calls.push_back("End(" + std::to_string(paramIdx) + ")"); }
@@ -43,6 +46,7 @@ class RecordingEditor : public WebViewEditorDelegate {
     }
     calls.push_back("Message(" + std::to_string(msgTag) + ", " + std::to_string(ctrlTag) + ", " +
                     std::to_string(dataSize) + (data == nullptr ? ", null" : ",") + bytes + ")");
+    if (throwFromMessage) throw std::runtime_error("message handler failed");
   }
   void HandleMidiFromView(const MidiMessage& m) override {
     calls.push_back("Midi(" + std::to_string(m.sampleOffset) + ", " + std::to_string(m.status) + ", " +
@@ -63,6 +67,7 @@ class RecordingEditor : public WebViewEditorDelegate {
   }
 
   std::vector<std::string> calls;
+  bool throwFromMessage = false;
 
  private:
   static std::string Describe(const KeyStroke& k) {
@@ -73,14 +78,13 @@ class RecordingEditor : public WebViewEditorDelegate {
 
 class WebViewEditorDelegateTest : public ::testing::Test {
  protected:
-  WebViewEditorDelegateTest() : editor(4), host(*installer.last) {
+  WebViewEditorDelegateTest()
+      : editor(4, HostServices{.keyPoster = &keyPoster}, hosts.Factory()), host(*hosts.last) {
     editor.params[0]->DefineNumber("Gain", 0.5, 0.0, 1.0, 0.01);
     editor.params[1]->DefineToggle("Power", false);
     editor.params[2]->DefineNumber("Cutoff", 1000.0, 20.0, 20000.0, 1.0, "Hz", 0, "", IParam::ShapeExp());
     editor.params[3]->DefineChoice("Mode", {"A", "B", "C"});
-    platform::InstallKeyPoster(&keyPoster);
   }
-  ~WebViewEditorDelegateTest() override { platform::InstallKeyPoster(nullptr); }
 
   std::vector<double> Values() const {
     std::vector<double> values;
@@ -96,7 +100,7 @@ class WebViewEditorDelegateTest : public ::testing::Test {
     editor.AttachEditor(0x3a00007);
   }
 
-  testsupport::RecordingHostInstaller installer;
+  testsupport::RecordingHostFactory hosts;
   platform::FakeKeyPoster keyPoster;
   RecordingEditor editor;
   testsupport::RecordingWebViewHost& host;
@@ -197,6 +201,18 @@ TEST_F(WebViewEditorDelegateTest, RejectedMessagesCallNothingAndChangeNoState) {
   EXPECT_THAT(keyPoster.Posted(), IsEmpty());
 }
 
+TEST_F(WebViewEditorDelegateTest, WhatAHandlerThrowsIsLoggedAndRejectedMessagesAreNot) {
+  platform::RecordingLogSink log;
+  editor.log.PointAt(&log);
+  editor.HandlePageMessage(R"({"msg":"SPVFUI","paramIdx":"x","value":1})");
+  editor.HandlePageMessage("not json");
+  EXPECT_THAT(log.Texts(platform::LogLevel::Warning), IsEmpty());
+
+  editor.throwFromMessage = true;
+  EXPECT_NO_THROW(editor.HandlePageMessage(R"({"msg":"SAMFUI","msgTag":5,"ctrlTag":2,"data":"QUJD"})"));
+  EXPECT_THAT(log.Texts(platform::LogLevel::Error), ElementsAre("page message: caught message handler failed"));
+}
+
 TEST_F(WebViewEditorDelegateTest, PageValueIsANormalizedPosition) {
   editor.HandlePageMessage(R"({"msg":"SPVFUI","paramIdx":2.9,"value":1})");
   editor.HandlePageMessage(R"({"msg":"SPVFUI","paramIdx":0,"value":0.25})");
@@ -216,6 +232,15 @@ TEST_F(WebViewEditorDelegateTest, SpaceKeyGoesToTheParentWindow) {
   EXPECT_EQ(keyPoster.Posted().size(), 1u) << "a key-up posts nothing";
   editor.HandlePageMessage(R"({"msg":"SKPFUI","keyCode":32,"utf8":" ","S":false,"C":false,"A":false,"isUp":false})");
   EXPECT_EQ(keyPoster.Posted().size(), 2u);
+}
+
+TEST_F(WebViewEditorDelegateTest, EachEditorPostsKeysThroughItsOwnPoster) {
+  platform::FakeKeyPoster otherPoster;
+  RecordingEditor other(1, HostServices{.keyPoster = &otherPoster}, hosts.Factory());
+  other.AttachEditor(0x500001);
+  EXPECT_TRUE(other.HandleKeyDown(MapPageKey(32, " ", false, false, false)));
+  EXPECT_THAT(otherPoster.Posted(), ElementsAre(platform::FakeKeyPoster::PostedKey{0x500001, 32}));
+  EXPECT_THAT(keyPoster.Posted(), IsEmpty());
 }
 
 TEST_F(WebViewEditorDelegateTest, SendersRunTheirScriptsWithoutCompletion) {
@@ -338,38 +363,37 @@ TEST_F(WebViewEditorDelegateTest, PageLoadSendsTheDescriptionThenEveryPosition) 
 }
 
 TEST(WebViewEditorDelegate, NoParametersSendsAnEmptyDescriptionOnly) {
-  testsupport::RecordingHostInstaller installer;
+  testsupport::RecordingHostFactory hosts;
   class Empty : public WebViewEditorDelegate {
    public:
-    Empty() : WebViewEditorDelegate(0) {}
+    explicit Empty(const WebViewHostFactory& hostFactory) : WebViewEditorDelegate(0, {}, hostFactory) {}
     void BeginEditFromView(int) override {}
     void EndEditFromView(int) override {}
-  } editor;
+  } editor(hosts.Factory());
   editor.AttachEditor(5);
   editor.HandlePageLoaded();
   const std::string json = R"({"id":"params","params":[]})";
   std::string encoded(Base64EncodedSize(json.size()), '\0');
   Base64Encode(json.data(), encoded.data(), static_cast<int>(json.size()));
   encoded.pop_back();
-  EXPECT_THAT(installer.last->scripts,
+  EXPECT_THAT(hosts.last->scripts,
               ElementsAre("SAMFD(-1, " + std::to_string(encoded.size() + 1) + ", '" + encoded + "')"));
 }
 
 TEST(WebViewEditorDelegate, DestructionClosesAnOpenViewAndWithoutAHostNothingIsShown) {
-  testsupport::RecordingHostInstaller installer;
+  testsupport::RecordingHostFactory hosts;
   class Probe : public WebViewEditorDelegate {
    public:
-    Probe() : WebViewEditorDelegate(1) {}
+    explicit Probe(const WebViewHostFactory& hostFactory) : WebViewEditorDelegate(1, {}, hostFactory) {}
     void BeginEditFromView(int) override {}
     void EndEditFromView(int) override {}
   };
-  auto open = std::make_unique<Probe>();
+  auto open = std::make_unique<Probe>(hosts.Factory());
   open->AttachEditor(9);
-  auto closed = std::make_unique<Probe>();
+  auto closed = std::make_unique<Probe>(hosts.Factory());
   open.reset();
   closed.reset();
-  EXPECT_EQ(installer.closeCallsOfAllHosts, 1);
-  InstallWebViewHostFactory({});
+  EXPECT_EQ(hosts.closeCallsOfAllHosts, 1);
 
   class NoHost : public WebViewEditorDelegate {
    public:

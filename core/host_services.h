@@ -1,0 +1,32 @@
+#pragma once
+
+namespace platform {
+class FileDialog;
+class KeyPoster;
+class LogSink;
+class Shell;
+class UiScheduler;
+class UserFolders;
+}  // namespace platform
+
+namespace plugkit {
+
+// The services one plug-in object reaches its host and desktop through,
+// given by the deliverable when it creates the object and kept by the
+// object. Two objects in one process may have different ones. Each is
+// absent (nullptr) when the deliverable has none; what needs it then does
+// nothing. The deliverable keeps each alive while the object may use it.
+struct HostServices {
+  // The UI thread's ticks. May also arrive (or change, or go) after
+  // creation: PluginAPIBase::BindUiScheduler.
+  platform::UiScheduler* uiScheduler = nullptr;
+  // Passes keys the editor does not use on to the host's window.
+  platform::KeyPoster* keyPoster = nullptr;
+  platform::FileDialog* fileDialog = nullptr;
+  platform::Shell* shell = nullptr;
+  const platform::UserFolders* userFolders = nullptr;
+  // Where the object's log starts; PluginAPIBase::PointLogAt moves it.
+  platform::LogSink* logSink = nullptr;
+};
+
+}  // namespace plugkit

@@ -1,0 +1,103 @@
+// The spectrum spiral: the output's spectrum laid along a spiral from the
+// lowest bin near its centre to the highest at its rim, in even steps of
+// pitch; each point throws a ray outwards as long as its level, over a
+// faint line that traces the spiral's course.
+'use strict';
+orrinvalePage.provide('visualSpiral', [], function () {
+  const points = 240;
+  const colourBands = 12;
+  const strengths = 4;
+  const bins = 512;
+
+  // Each point's place on the bin axis, evenly in log frequency from bin 1
+  // to the last. Low points fall between bins and read them interpolated;
+  // high points cover several bins and take the loudest.
+  const from = new Float32Array(points);
+  const to = new Float32Array(points);
+  for (let j = 0; j < points; ++j) {
+    from[j] = Math.pow(bins - 1, j / points);
+    to[j] = Math.pow(bins - 1, (j + 1) / points);
+  }
+
+  function levelAt(levels, j) {
+    const a = from[j];
+    const b = Math.min(bins - 1, to[j]);
+    if (b - a < 1) {
+      const k = Math.floor(a);
+      const t = a - k;
+      return levels[k] * (1 - t) + levels[Math.min(bins - 1, k + 1)] * t;
+    }
+    let level = 0;
+    for (let k = Math.ceil(a); k <= b; ++k) level = Math.max(level, levels[k]);
+    return level;
+  }
+
+  function create() {
+    let turn = 0;
+    let hueDrift = 0;
+    const pointLevels = new Float32Array(points);
+
+    return {
+      draw(ctx, frame) {
+        const s = frame.settings.spectrum;
+        if (!s || !s.show) return;
+        const {w, h, px} = frame;
+        for (let j = 0; j < points; ++j) pointLevels[j] = levelAt(frame.spectrum.levels, j);
+        turn += frame.dt * s.spin * 0.25;
+        if (s.hueRotate) hueDrift = (hueDrift + frame.dt * s.hueSpeed * 12) % 360;
+        const cx = w / 2 + s.x * w * 0.4;
+        const cy = h / 2 - s.y * h * 0.4;
+        const rim = Math.min(w, h) * 0.42 * s.size;
+        const inner = Math.min(rim * 0.9, rim * 0.2 * s.inner);
+        const sweep = s.turns * 2 * Math.PI;
+        const ray = rim * 0.3;
+        const place = (j, reach) => {
+          const u = j / (points - 1);
+          const angle = turn + u * sweep;
+          const r = inner + (rim - inner) * u + reach;
+          return [cx + r * Math.cos(angle), cy + r * Math.sin(angle)];
+        };
+
+        ctx.globalCompositeOperation = 'source-over';
+        ctx.lineCap = 'round';
+        ctx.lineJoin = 'round';
+        ctx.beginPath();
+        for (let j = 0; j < points; ++j) {
+          const [x, y] = place(j, 0);
+          if (j === 0) ctx.moveTo(x, y);
+          else ctx.lineTo(x, y);
+        }
+        ctx.strokeStyle = `hsla(${((s.hue + hueDrift) % 360).toFixed(1)}, 60%, 60%, ${Math.min(1, 0.22 * s.brightness).toFixed(3)})`;
+        ctx.lineWidth = Math.max(0.5, px);
+        ctx.stroke();
+
+        // Rays in batches of one colour and one of a few strengths: a
+        // stroke per batch instead of one per ray.
+        const perBand = points / colourBands;
+        for (let band = 0; band < colourBands; ++band) {
+          const hue = ((s.hue + hueDrift + (band / colourBands) * 110) % 360).toFixed(1);
+          for (let strength = 0; strength < strengths; ++strength) {
+            ctx.beginPath();
+            let any = false;
+            for (let j = band * perBand; j < (band + 1) * perBand; ++j) {
+              const level = pointLevels[j];
+              if (level < 0.02 || Math.min(strengths - 1, Math.floor(level * strengths)) !== strength) continue;
+              const [x0, y0] = place(j, 0);
+              const [x1, y1] = place(j, ray * level * level);
+              ctx.moveTo(x0, y0);
+              ctx.lineTo(x1, y1);
+              any = true;
+            }
+            if (!any) continue;
+            const lift = (strength + 0.5) / strengths;
+            ctx.strokeStyle = `hsla(${hue}, 85%, ${(50 + 22 * lift).toFixed(1)}%, ${Math.min(1, s.brightness * (0.2 + 0.6 * lift)).toFixed(3)})`;
+            ctx.lineWidth = Math.max(0.6, (0.8 + 1.4 * lift) * px);
+            ctx.stroke();
+          }
+        }
+      },
+    };
+  }
+
+  return {create};
+});
