@@ -82,22 +82,16 @@ long ChangedPixels(const std::vector<std::uint8_t>& a, const std::vector<std::ui
 
 class OrrinvalePageE2eTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    platform::InstallUserFolders(&folders);
-    platform::InstallUiScheduler(&scheduler);
-    plugkit::InstallWebViewHostFactory(plugkit::MakeWebView2HostFactory(services));
-  }
-  static void TearDownTestSuite() {
-    plugkit::InstallWebViewHostFactory({});
-    shared.environment.reset();
-    platform::InstallUiScheduler(nullptr);
-    platform::InstallUserFolders(nullptr);
-  }
+  static void TearDownTestSuite() { shared.environment.reset(); }
 
   void SetUp() override {
     ASSERT_TRUE(parent.Valid()) << "no X display";
-    platform::InstallFileDialog(&dialogs);
-    synth = std::make_unique<Orrinvale>(plugkit::InstanceContext{});
+    plugkit::InstanceContext context;
+    context.services.userFolders = &folders;
+    context.services.uiScheduler = &scheduler;
+    context.services.fileDialog = &dialogs;
+    context.webViewHostFactory = plugkit::MakeWebView2HostFactory(services);
+    synth = std::make_unique<Orrinvale>(context);
     synth->sampleRate = kSampleRate;
     synth->ResetAudioState();
     synth->AnnounceAllParams(plugkit::ChangeOrigin::Reset);
@@ -109,7 +103,6 @@ class OrrinvalePageE2eTest : public testing::Test {
   void TearDown() override {
     StopSound();
     synth.reset();
-    platform::InstallFileDialog(nullptr);
   }
 
   // Attaches the editor and waits until the page has built its controls.
