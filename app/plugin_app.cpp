@@ -11,7 +11,7 @@ constexpr int kBlockFramesBeforeAStream = 512;
 
 }  // namespace
 
-PluginAPP::PluginAPP(const InstanceContext& context, const PluginConfig& config)
+PluginAPP::PluginAPP(const PluginConfig& config, const InstanceContext& context)
     : PluginAPIBase(config, PluginApi::Standalone, context), PluginProcessor(config), host(context.standaloneHost) {
   log.Trace("plugkit::PluginAPP::PluginAPP", __LINE__, "%s%s", "", "");
   for (ChannelSlot& slot : inputChannels) slot.isConnected = true;

@@ -25,7 +25,7 @@ class PluginAPP : public PluginAPIBase, public PluginProcessor {
   static constexpr int kSysExInQueueSlots = 5;
 
   // UI thread, under the host's creation lock.
-  PluginAPP(const InstanceContext& context, const PluginConfig& config);
+  PluginAPP(const PluginConfig& config, const InstanceContext& context);
   ~PluginAPP() override;
 
   // Audio thread, once per sub-block of 1 .. blockFrames frames: MIDI and

@@ -148,7 +148,7 @@ void ProgramWindow::ShowPreferences() {
 }
 
 void ProgramWindow::OnResized(platform::ResizeKind kind, int clientWidth, int clientHeight) {
-  if (!host_ || kind == platform::ResizeKind::Minimized) return;
+  if (!host_ || !window_ || kind == platform::ResizeKind::Minimized) return;
   PluginAPP& plugin = *host_->plugin;
   if (!plugin.hostCanResize) return;
   const float scale = Scale();

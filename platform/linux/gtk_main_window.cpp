@@ -59,6 +59,8 @@ GtkMainWindow::GtkMainWindow(const std::string& title, MainWindowEvents& events)
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(OnScaleFactor), this);
   g_signal_connect(socket_, "size-allocate", G_CALLBACK(OnClientAllocated), this);
   g_signal_connect(socket_, "plug-added", G_CALLBACK(OnPlugAdded), this);
+  // GTK destroys a socket whose plug goes; this one waits for the next.
+  g_signal_connect(socket_, "plug-removed", G_CALLBACK(+[](GtkWidget*, gpointer) -> gboolean { return TRUE; }), nullptr);
   gtk_widget_show_all(column);
   gtk_widget_realize(window_);
 }
@@ -225,7 +227,8 @@ void GtkMainWindow::OnClientAllocated(GtkWidget*, GdkRectangle* allocation, gpoi
   if (allocation->width == self->lastClientWidth_ && allocation->height == self->lastClientHeight_) return;
   self->lastClientWidth_ = allocation->width;
   self->lastClientHeight_ = allocation->height;
-  const GdkWindowState state = gdk_window_get_state(gtk_widget_get_window(self->window_));
+  GdkWindow* window = gtk_widget_get_window(self->window_);
+  const GdkWindowState state = window ? gdk_window_get_state(window) : static_cast<GdkWindowState>(0);
   if (state & GDK_WINDOW_STATE_ICONIFIED) return;
   const ResizeKind kind = (state & GDK_WINDOW_STATE_MAXIMIZED) ? ResizeKind::Maximized : ResizeKind::Restored;
   const int scale = self->Scale();
@@ -236,10 +239,10 @@ void GtkMainWindow::OnScaleFactor(GObject*, GParamSpec*, gpointer data) {
   static_cast<GtkMainWindow*>(data)->events_.OnScaleChanged();
 }
 
-void GtkMainWindow::OnPlugAdded(GtkSocket* socket, gpointer data) {
+void GtkMainWindow::OnPlugAdded(GtkWidget* socket, gpointer data) {
   // The embedded view is a window of this process: its keys reach the
   // accelerators first, as the main window's own keys do.
-  GdkWindow* plugWindow = gtk_socket_get_plug_window(socket);
+  GdkWindow* plugWindow = gtk_socket_get_plug_window(GTK_SOCKET(socket));
   gpointer widget = nullptr;
   if (plugWindow) gdk_window_get_user_data(plugWindow, &widget);
   auto* self = static_cast<GtkMainWindow*>(data);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <gtk/gtkx.h>
 
 #include <map>
 #include <memory>
@@ -48,7 +47,7 @@ class GtkMainWindow final : public MainWindow {
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer data);
   static void OnClientAllocated(GtkWidget* widget, GdkRectangle* allocation, gpointer data);
   static void OnScaleFactor(GObject* object, GParamSpec* spec, gpointer data);
-  static void OnPlugAdded(GtkSocket* socket, gpointer data);
+  static void OnPlugAdded(GtkWidget* socket, gpointer data);
   static void OnMenuActivate(GtkMenuItem* item, gpointer data);
   static gboolean OnTimer(gpointer data);
 

@@ -32,7 +32,7 @@ plugkit::PluginConfig ProbeConfig(const char* ioLayout, bool sendsMidi) {
 }  // namespace
 
 ProbePlugin::ProbePlugin(const plugkit::InstanceContext& context, const char* ioLayout, bool sendsMidi)
-    : PluginAPP(context, ProbeConfig(ioLayout, sendsMidi)) {}
+    : PluginAPP(ProbeConfig(ioLayout, sendsMidi), context) {}
 
 void ProbePlugin::RenderAudioBlock(double** inputs, double** outputs, int nFrames) {
   const int index = blocks.load();
