@@ -139,6 +139,10 @@ class StandaloneHost {
   DeviceSettings activeSettings;
   double streamSampleRate = 44100.0;
   std::atomic<bool> firstCallbackDone{false};
+  // Set once the driver's start has returned: callbacks before it may play
+  // into nothing (JACK connects the ports after the stream runs), so they
+  // give silence and the fade-in waits for a buffer that is heard.
+  std::atomic<bool> streamStarted{false};
   unsigned streamBufferFrames = 512;
   std::atomic<bool> exiting{false};
   std::atomic<bool> streamEnding{false};

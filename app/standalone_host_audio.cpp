@@ -109,6 +109,7 @@ bool StandaloneHost::StartAudioStream(unsigned inputDeviceId, unsigned outputDev
   const platform::AudioStreamChannels output{outputDeviceId, outputCount, 0};
   const platform::AudioStreamChannels input{inputDeviceId, inputCount, 0};
   streamBufferFrames = bufferFrames;
+  streamStarted = false;
   firstCallbackDone = false;
   streamEnding = false;
   fadeOutDone = false;
@@ -134,6 +135,7 @@ bool StandaloneHost::StartAudioStream(unsigned inputDeviceId, unsigned outputDev
   inputPointers.assign(opened, nullptr);
   outputPointers.assign(outputCount, nullptr);
   if (!audio->StartStream()) return false;
+  streamStarted.store(true, std::memory_order_release);
   activeSettings = currentSettings;
   streamExpected_ = true;
   return true;
@@ -172,6 +174,10 @@ int StandaloneHost::StreamAudioCallback(double* output, double* input, unsigned 
   const bool ending = host.streamEnding.load(std::memory_order_acquire);
   const bool fade = !host.firstCallbackDone.load(std::memory_order_relaxed) || ending;
 
+  if (!host.streamStarted.load(std::memory_order_acquire)) {
+    std::fill(output, output + static_cast<long>(outputs) * n, 0.0);
+    return 0;
+  }
   if (host.fadeOutDone.load(std::memory_order_relaxed)) {
     std::fill(output, output + static_cast<long>(outputs) * n, 0.0);
   } else {

@@ -54,6 +54,10 @@ bool FakeAudioDriver::OpenStream(const AudioStreamChannels* out, const AudioStre
 bool FakeAudioDriver::StartStream() {
   if (!open_ || refuseStart) return false;
   running_ = true;
+  if (callBackDuringStart) {
+    RunCallback(0.5);
+    startOutput = output;
+  }
   return true;
 }
 

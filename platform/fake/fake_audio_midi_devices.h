@@ -54,6 +54,10 @@ class FakeAudioDriver final : public AudioDriver {
   // When set, a stream opens with this buffer size whatever is asked.
   unsigned forcedBufferFrames = 0;
   bool refuseStart = false;
+  // Calls back once from inside StartStream, as a driver whose stream runs
+  // before its start returns; that buffer lands in startOutput.
+  bool callBackDuringStart = false;
+  std::vector<double> startOutput;
   std::vector<FakeStreamOpen> opens;
   int aborts = 0;
   int closes = 0;

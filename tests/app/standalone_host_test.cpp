@@ -191,6 +191,21 @@ TEST_P(SubBlockTest, TheBufferRendersInSubBlocksOfAtMost64Frames) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SubBlockTest, testing::Values(32u, 64u, 96u, 128u, 1000u, 8192u));
 
+TEST_F(StandaloneHostTest, CallbacksBeforeTheStartReturnedAreSilentAndTheFadeInFollowsThem) {
+  devices.audioDevices[AudioApi::Alsa] = {{5, Device("Speakers", 0, 2, false, true)}};
+  Settings("[audio]\r\noutdev=Speakers\r\nbuffer=64\r\n");
+  Build();
+  host->Bootstrap();
+  devices.lastDriver->callBackDuringStart = true;
+  ASSERT_TRUE(host->ApplyAudioSettings());
+  ASSERT_EQ(Driver().startOutput.size(), 128u);
+  for (const double sample : Driver().startOutput) ASSERT_EQ(sample, 0.0);
+  EXPECT_EQ(probe->blocks.load(), 0);
+  Driver().RunCallback();
+  EXPECT_EQ(Driver().output[0], 0.0);
+  EXPECT_DOUBLE_EQ(Driver().output[63], 63.0 / 64.0);
+}
+
 TEST_F(StandaloneHostTest, AStopFadesOneBufferOutThenSilenceAndTheCallbackAllocatesNothing) {
   devices.audioDevices[AudioApi::Alsa] = {{5, Device("Speakers", 0, 2, false, true)}};
   Settings("[audio]\r\noutdev=Speakers\r\nbuffer=128\r\n");
