@@ -52,7 +52,8 @@ void Orrinvale::WritePendingAutosave() {
     autosaveFailureLogged = false;
     return;
   }
-  // The previous file stays whole; the next tick tries again.
+  // The previous file stays whole; a later tick tries again once the
+  // second since the last write has passed.
   autosaveDirty = true;
   lastAutosaveMs = previousMs;
   if (!autosaveFailureLogged) {
