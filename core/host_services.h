@@ -4,6 +4,7 @@ namespace platform {
 class FileDialog;
 class KeyPoster;
 class LogSink;
+class MessageBox;
 class Shell;
 class UiScheduler;
 class UserFolders;
@@ -27,6 +28,10 @@ struct HostServices {
   const platform::UserFolders* userFolders = nullptr;
   // Where the object's log starts; PluginAPIBase::PointLogAt moves it.
   platform::LogSink* logSink = nullptr;
+  // Tells the user what failed that they asked for (a project that did not
+  // save or open): the standalone's own boxes, the editor helper's in the
+  // plug-ins.
+  platform::MessageBox* messageBox = nullptr;
 };
 
 }  // namespace plugkit

@@ -21,6 +21,7 @@ class StandaloneHost;
 //   context.clapHost = host;
 //   context.services.keyPoster = &instance->keyPoster;    // each outlives the object
 //   context.services.logSink = &instance->stderrLog;      // until the host's log is known
+//   context.services.messageBox = &instance->messageBox;  // the editor helper's boxes
 //   context.webViewHostFactory = instance->EditorHostFactory();
 //   auto plugin = std::make_unique<Orrinvale>(context);  // the timer waits for a scheduler
 //

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,7 +77,9 @@ class PluginProcessor {
   double sampleRate = 48000.0;
   std::int32_t blockFrames = 0;
   std::int32_t tailLength = 0;
-  bool isBypassed = false;
+  // Set by the host's bypass on the audio thread, read by the state calls
+  // on the UI thread.
+  std::atomic<bool> isBypassed{false};
   bool isOffline = false;
   std::vector<IoLayout> ioLayouts;
   std::vector<ChannelSlot> inputChannels;

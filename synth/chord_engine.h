@@ -13,15 +13,23 @@
 // then tanh and the volume.
 //
 // The settings are relaxed atomics: the parameter mapping writes them from
-// the UI or the audio thread, between or during blocks, and a frame reads
-// each once on the audio thread.
+// the UI or the audio thread, between or during blocks, and each block (a
+// single frame included) reads each once on the audio thread.
 class ChordEngine {
  public:
   static constexpr int kVoiceCount = 9;
   static constexpr int kSubVoice = 8;
+  // A block is rendered in chunks of this many frames: the wobble sines of
+  // all frames of a chunk first, then the rest frame by frame.
+  static constexpr int kChunkFrames = 64;
 
   // One stereo frame. Audio thread only; allocates nothing.
   void RenderFrame(double& left, double& right);
+  // `frames` consecutive frames into left[0..frames) and right[0..frames),
+  // the same as as many RenderFrame calls with the same settings (bit for
+  // bit at the scalar vector level), except that the settings are read once
+  // for the whole block. Audio thread only; allocates nothing.
+  void RenderBlock(double* left, double* right, int frames);
 
   // Sets the engine's rate together with the rate of all nine voices.
   void SetSampleRate(double rate);
@@ -50,6 +58,7 @@ class ChordEngine {
 
  private:
   void RefreshSettingsCache(const Settings& settings);
+  void RenderChunk(const Settings& settings, double* left, double* right, int frames);
 
   // NaN never equals a setting, so the first frame fills the cache.
   double cachedDetune_ = std::numeric_limits<double>::quiet_NaN();
@@ -58,4 +67,9 @@ class ChordEngine {
   double detuneDown_ = 1.0;
   double detuneUp_ = 1.0;
   double noteRatio_[4] = {};
+
+  // Working space of RenderChunk, meaningless between calls.
+  struct Workspace {
+    alignas(64) double wobble[4 * kChunkFrames];  // frame-major: the four notes of each frame in turn
+  } workspace_;
 };

@@ -47,9 +47,13 @@ std::optional<DialogDirs> ReadDialogDirsFile(const std::string& path) {
   return ParseDialogDirs({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
-bool WriteDialogDirsFile(const std::string& path, const DialogDirs& dirs) {
+bool WriteDialogDirsFile(const std::string& path, const DialogDirs& dirs, std::string* failure) {
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || !platform::CreateFolderWithParents(path.substr(0, slash))) return false;
+  if (slash == std::string::npos) {
+    if (failure) *failure = "The path names no folder";
+    return false;
+  }
+  if (!platform::CreateFolderWithParents(path.substr(0, slash), failure)) return false;
   const std::string text = FormatDialogDirs(dirs);
-  return platform::WriteFileReplacing(path, text.data(), text.size());
+  return platform::WriteFileReplacing(path, text.data(), text.size(), failure);
 }

@@ -34,5 +34,6 @@ std::string FormatDialogDirs(const DialogDirs& dirs);
 std::optional<DialogDirs> ReadDialogDirsFile(const std::string& path);
 
 // Creates the file's folder with every missing parent, then replaces the
-// file whole. False when it was not written.
-bool WriteDialogDirsFile(const std::string& path, const DialogDirs& dirs);
+// file whole. False when it was not written; then `failure`, when given,
+// says why in words for the user.
+bool WriteDialogDirsFile(const std::string& path, const DialogDirs& dirs, std::string* failure = nullptr);

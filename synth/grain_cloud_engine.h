@@ -18,17 +18,28 @@ inline constexpr uint32_t kGrainSeed = 0x51EED3;
 // that follows the number sounding, then through the doubling stage.
 //
 // The settings are relaxed atomics, written by the parameter mapping from the
-// UI or the audio thread, between or during blocks, and read on the audio
-// thread. The sample is read without a lock through `samples`:
-// its active index, then that slot's length and data, anew for every frame
-// and every grain start.
+// UI or the audio thread, between or during blocks, and read once per block
+// (a single frame included) on the audio thread. The sample is read without
+// a lock through `samples`: its active index, then that slot's length and
+// data, anew for every chunk of a block.
 class GrainCloudEngine {
  public:
   static constexpr int kGrainCount = GrainVoices::kCount;
 
+  // A block is rendered in chunks of this many frames: no more than the
+  // shortest doubling delay at usual rates, so that the doubling stage can
+  // read all its taps of a chunk before it writes any.
+  static constexpr int kChunkFrames = 64;
+
   // One stereo frame: raw* before `volume`, out* = raw* x volume.
   // Audio thread only; allocates nothing, locks nothing.
   void RenderFrame(double& outLeft, double& outRight, double& rawLeft, double& rawRight);
+  // `frames` consecutive frames into the four arrays, the same as as many
+  // RenderFrame calls with the same settings and sample, bit for bit at every
+  // vector level, except that the settings are read once for the whole
+  // block and the sample once per chunk. Audio thread only; allocates
+  // nothing, locks nothing.
+  void RenderBlock(double* outLeft, double* outRight, double* rawLeft, double* rawRight, int frames);
 
   // Starts one grain in the first free voice; when none is free it does
   // nothing, not even a draw.
@@ -70,5 +81,21 @@ class GrainCloudEngine {
   std::atomic<float> lastGrainPan{0.0f};
 
  private:
-  void SpawnGrain(const Settings& settings);
+  // The active slot as one read sees it: its data and length, and the rate.
+  struct SampleView {
+    const float* data;
+    int32_t length;
+    double fileRate;
+  };
+  SampleView ReadSample() const;
+  void SpawnGrain(const Settings& settings, const SampleView& sample);
+  void RenderChunk(const Settings& settings, double* outLeft, double* outRight, double* rawLeft, double* rawRight,
+                   int frames);
+
+  // Working space of RenderChunk, meaningless between calls.
+  struct Workspace {
+    alignas(64) double dryLeft[kChunkFrames];
+    alignas(64) double dryRight[kChunkFrames];
+    int sounding[kChunkFrames];
+  } workspace_;
 };

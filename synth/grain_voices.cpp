@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "synth/vector_math.h"
@@ -39,6 +40,12 @@ inline double EnvelopeArgument(double phase, double peak, bool& rising) {
   return rising ? kPi * phase / peak : kPi * (phase - peak) / (1.0 - peak);
 }
 
+// The same at the vector levels, with the voice's scales for the quotients.
+inline double ScaledEnvelopeArgument(const GrainVoices& v, int i, bool& rising) {
+  rising = v.phase[i] < v.peak[i];
+  return rising ? v.phase[i] * v.riseScale[i] : (v.phase[i] - v.peak[i]) * v.fallScale[i];
+}
+
 inline double Combine(const double partial[kLanes]) {
   return ((partial[0] + partial[1]) + (partial[2] + partial[3])) +
          ((partial[4] + partial[5]) + (partial[6] + partial[7]));
@@ -46,6 +53,7 @@ inline double Combine(const double partial[kLanes]) {
 
 int OneByOne(GrainVoices& v, const float* data, int32_t length, double& sumLeft, double& sumRight) {
   const bool hasSample = data != nullptr && length > 0;
+  const bool scaled = ActiveVectorMathLevel() != VectorMathLevel::kScalar;
   double* argument = v.workspace.argument;
   double* sample = v.workspace.sample;
   double* rising = v.workspace.rising;
@@ -56,7 +64,7 @@ int OneByOne(GrainVoices& v, const float* data, int32_t length, double& sumLeft,
     voice[n] = i;
     sample[n] = hasSample ? SampleAt(data, length, v.span[i], v.phase[i], v.startPos[i]) : 0.0;
     bool up = false;
-    argument[n] = EnvelopeArgument(v.phase[i], v.peak[i], up);
+    argument[n] = scaled ? ScaledEnvelopeArgument(v, i, up) : EnvelopeArgument(v.phase[i], v.peak[i], up);
     rising[n] = up ? 1.0 : 0.0;
     ++n;
   }
@@ -166,7 +174,7 @@ __attribute__((always_inline)) inline int SideBySideBody(GrainVoices& v, const f
 
 // The same steps as SideBySideBody, written out for AVX-512: eight voices
 // per register, silent voices masked.
-__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))) int SideBySideAvx512(
+__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,popcnt"))) int SideBySideAvx512(
     GrainVoices& v, const float* data, int32_t length, double& sumLeft, double& sumRight) {
   const bool hasSample = data != nullptr && length > 0;
   const uint64_t activeBefore = v.active;
@@ -174,7 +182,6 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))) int SideBySideAvx5
   double* sample = v.workspace.sample;
   const __m512d zero = _mm512_setzero_pd();
   const __m512d one = _mm512_set1_pd(1.0);
-  const __m512d pi = _mm512_set1_pd(kPi);
   const __m512d last = _mm512_set1_pd(length - 1);
   const __m512d largest = _mm512_set1_pd(1.7976931348623157e308);
   const __m512d signless = _mm512_castsi512_pd(_mm512_set1_epi64(0x7FFFFFFFFFFFFFFF));
@@ -189,8 +196,8 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))) int SideBySideAvx5
     const __mmask8 up = _mm512_cmp_pd_mask(phase, peak, _CMP_LT_OQ);
     rising[g] = up;
     const __m512d numerator = _mm512_mask_blend_pd(up, _mm512_sub_pd(phase, peak), phase);
-    const __m512d denominator = _mm512_mask_blend_pd(up, _mm512_sub_pd(one, peak), peak);
-    const __m512d arg = _mm512_div_pd(_mm512_mul_pd(pi, numerator), denominator);
+    const __m512d scale = _mm512_mask_blend_pd(up, _mm512_load_pd(v.fallScale + i), _mm512_load_pd(v.riseScale + i));
+    const __m512d arg = _mm512_mul_pd(numerator, scale);
     _mm512_store_pd(argument + i, _mm512_maskz_mov_pd(on, arg));
 
     __m512d s = zero;
@@ -255,9 +262,115 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))) int SideBySideAvx5
   return std::popcount(activeBefore);
 }
 
-__attribute__((target("avx2,fma"))) int SideBySideAvx2(GrainVoices& v, const float* data, int32_t length,
-                                                       double& sumLeft, double& sumRight) {
-  return SideBySideBody(v, data, length, sumLeft, sumRight);
+// All ones in lane j where bit j of `bits` is set, j = 0..3.
+__attribute__((target("avx2"), always_inline)) inline __m256d LaneMask(uint64_t bits, __m256i laneBits) {
+  const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(static_cast<int64_t>(bits)), laneBits);
+  return _mm256_castsi256_pd(_mm256_cmpeq_epi64(set, laneBits));
+}
+
+// The same steps again for AVX2: four voices per register, silent voices
+// masked by comparisons. Groups of four alternate between the low and the
+// high half of the eight partial sums (voice i into sum i mod 8).
+__attribute__((target("avx2,fma,popcnt"))) int SideBySideAvx2(GrainVoices& v, const float* data, int32_t length,
+                                                              double& sumLeft, double& sumRight) {
+  constexpr int kWidth = 4;
+  const bool hasSample = data != nullptr && length > 0;
+  const uint64_t activeBefore = v.active;
+  double* argument = v.workspace.argument;
+  double* sample = v.workspace.sample;
+  double* rising = v.workspace.rising;
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d last = _mm256_set1_pd(length - 1);
+  const __m256d largest = _mm256_set1_pd(1.7976931348623157e308);
+  const __m256d signless = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128i lastPair = _mm_set1_epi32(length - 2);
+  const __m256i laneBits = _mm256_setr_epi64x(1, 2, 4, 8);
+  const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m256i highs = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
+
+  for (int i = 0; i < kCount; i += kWidth) {
+    const __m256d on = LaneMask(activeBefore >> i, laneBits);
+    const __m256d phase = _mm256_load_pd(v.phase + i);
+    const __m256d peak = _mm256_load_pd(v.peak + i);
+    const __m256d up = _mm256_cmp_pd(phase, peak, _CMP_LT_OQ);
+    _mm256_store_pd(rising + i, up);
+    const __m256d numerator = _mm256_blendv_pd(_mm256_sub_pd(phase, peak), phase, up);
+    const __m256d scale = _mm256_blendv_pd(_mm256_load_pd(v.fallScale + i), _mm256_load_pd(v.riseScale + i), up);
+    _mm256_store_pd(argument + i, _mm256_and_pd(on, _mm256_mul_pd(numerator, scale)));
+
+    __m256d s = zero;
+    if (hasSample) {
+      const __m256d span = _mm256_load_pd(v.span + i);
+      const __m256d pos = _mm256_add_pd(_mm256_mul_pd(span, phase), _mm256_load_pd(v.startPos + i));
+      const __m256d readable = _mm256_and_pd(
+          on, _mm256_and_pd(_mm256_cmp_pd(span, zero, _CMP_GT_OQ),
+                            _mm256_cmp_pd(_mm256_and_pd(pos, signless), largest, _CMP_LE_OQ)));
+      __m256d p = _mm256_and_pd(readable, pos);
+      p = _mm256_blendv_pd(p, zero, _mm256_cmp_pd(p, zero, _CMP_LT_OQ));
+      p = _mm256_blendv_pd(p, last, _mm256_cmp_pd(p, last, _CMP_GT_OQ));
+      const __m128i at = _mm256_cvttpd_epi32(p);
+      const __m256d f = _mm256_sub_pd(p, _mm256_cvtepi32_pd(at));
+      __m256d a, b;
+      if (length >= 2) {
+        // Both frames with one 8-byte read per voice, as at AVX-512.
+        const __m128i pairAt = _mm_min_epi32(at, lastPair);
+        // Four plain 8-byte loads: faster than an AVX2 gather on the
+        // processors measured.
+        const auto pairOf = [data](int32_t at) {
+          long long v;
+          std::memcpy(&v, data + at, 8);
+          return v;
+        };
+        const __m256i pairs = _mm256_set_epi64x(pairOf(_mm_extract_epi32(pairAt, 3)), pairOf(_mm_extract_epi32(pairAt, 2)),
+                                                pairOf(_mm_extract_epi32(pairAt, 1)), pairOf(_mm_cvtsi128_si32(pairAt)));
+        const __m128 low = _mm256_castps256_ps128(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pairs, lows)));
+        const __m128 high = _mm256_castps256_ps128(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(pairs, highs)));
+        const __m128 onLast = _mm_castsi128_ps(_mm_cmpgt_epi32(at, pairAt));
+        a = _mm256_cvtps_pd(_mm_blendv_ps(low, high, onLast));
+        b = _mm256_cvtps_pd(high);
+      } else {
+        a = _mm256_set1_pd(data[0]);
+        b = a;
+      }
+      s = _mm256_and_pd(readable, _mm256_add_pd(_mm256_mul_pd(a, _mm256_sub_pd(one, f)), _mm256_mul_pd(b, f)));
+    }
+    _mm256_store_pd(sample + i, s);
+  }
+
+  VectorCos(argument, argument, kCount);
+
+  const __m256d half = _mm256_set1_pd(0.5);
+  __m256d partialLeft[2] = {zero, zero};
+  __m256d partialRight[2] = {zero, zero};
+  uint64_t ended = 0;
+  for (int i = 0; i < kCount; i += kWidth) {
+    const int half8 = (i / kWidth) % 2;
+    const __m256d on = LaneMask(activeBefore >> i, laneBits);
+    const __m256d c = _mm256_load_pd(argument + i);
+    const __m256d e = _mm256_blendv_pd(_mm256_add_pd(one, c), _mm256_sub_pd(one, c), _mm256_load_pd(rising + i));
+    const __m256d phase = _mm256_load_pd(v.phase + i);
+    const __m256d stepped = _mm256_add_pd(phase, _mm256_load_pd(v.phaseInc + i));
+    _mm256_store_pd(v.phase + i, _mm256_blendv_pd(phase, stepped, on));
+    const __m256d w = _mm256_mul_pd(_mm256_mul_pd(e, half), _mm256_load_pd(sample + i));
+    // A silent lane keeps its sum, as adding +0 would.
+    const __m256d toLeft = _mm256_add_pd(partialLeft[half8], _mm256_mul_pd(w, _mm256_load_pd(v.gainLeft + i)));
+    const __m256d toRight = _mm256_add_pd(partialRight[half8], _mm256_mul_pd(w, _mm256_load_pd(v.gainRight + i)));
+    partialLeft[half8] = _mm256_blendv_pd(partialLeft[half8], toLeft, on);
+    partialRight[half8] = _mm256_blendv_pd(partialRight[half8], toRight, on);
+    const __m256d done = _mm256_and_pd(on, _mm256_cmp_pd(stepped, one, _CMP_GE_OQ));
+    ended |= static_cast<uint64_t>(_mm256_movemask_pd(done)) << i;
+  }
+  v.active = activeBefore & ~ended;
+  alignas(32) double lanesLeft[kLanes];
+  alignas(32) double lanesRight[kLanes];
+  _mm256_store_pd(lanesLeft, partialLeft[0]);
+  _mm256_store_pd(lanesLeft + 4, partialLeft[1]);
+  _mm256_store_pd(lanesRight, partialRight[0]);
+  _mm256_store_pd(lanesRight + 4, partialRight[1]);
+  sumLeft = Combine(lanesLeft);
+  sumRight = Combine(lanesRight);
+  return std::popcount(activeBefore);
 }
 
 int SideBySideBaseline(GrainVoices& v, const float* data, int32_t length, double& sumLeft, double& sumRight) {
@@ -296,6 +409,8 @@ void GrainVoices::Set(int index, const Grain& g) {
   peak[index] = g.peak;
   startPos[index] = g.startPos;
   span[index] = g.span;
+  riseScale[index] = kPi / g.peak;
+  fallScale[index] = kPi / (1.0 - g.peak);
 }
 
 int GrainVoices::FirstFree() const { return active == ~uint64_t{0} ? -1 : std::countr_one(active); }
@@ -313,4 +428,74 @@ int GrainVoices::RenderFrame(const float* data, int32_t length, double& sumLeft,
       break;
   }
   return SideBySideBaseline(*this, data, length, sumLeft, sumRight);
+}
+
+// While few voices sound, a run of frames is one pass that gathers every
+// sounding voice's sample and envelope argument frame by frame (and steps
+// its phase), one call for all the cosines, and one pass that adds them up
+// exactly as OneByOne does. No voice starts during a run, so once the count
+// is below kSideBySideFrom it stays there.
+void GrainVoices::RenderFrames(const float* data, int32_t length, int frames, double* sumLeft, double* sumRight,
+                               int* sounding) {
+  int f = 0;
+  for (; f < frames && Sounding() >= kSideBySideFrom; ++f) {
+    sounding[f] = RenderFrame(data, length, sumLeft[f], sumRight[f]);
+  }
+  const bool hasSample = data != nullptr && length > 0;
+  const bool scaled = ActiveVectorMathLevel() != VectorMathLevel::kScalar;
+  RunWorkspace& w = run;
+  while (f < frames) {
+    const int runFrames = std::min(kRunFrames, frames - f);
+    int entries = 0;
+    for (int k = 0; k < runFrames; ++k) {
+      for (uint64_t bits = active; bits != 0; bits &= bits - 1) {
+        const int i = std::countr_zero(bits);
+        w.voice[entries] = static_cast<uint8_t>(i);
+        w.sample[entries] = hasSample ? SampleAt(data, length, span[i], phase[i], startPos[i]) : 0.0;
+        bool up = false;
+        w.argument[entries] = scaled ? ScaledEnvelopeArgument(*this, i, up) : EnvelopeArgument(phase[i], peak[i], up);
+        w.rising[entries] = up;
+        ++entries;
+        phase[i] = phase[i] + phaseInc[i];
+        if (phase[i] >= 1.0) active &= ~(uint64_t{1} << i);
+      }
+      w.frameEnd[k] = entries;
+    }
+    VectorCos(w.argument, w.argument, entries);
+    int entry = 0;
+    for (int k = 0; k < runFrames; ++k) {
+      const int count = w.frameEnd[k] - entry;
+      sounding[f + k] = count;
+      if (count <= 2) {
+        // With two partial sums or fewer in use, the others are +0 and
+        // adding them changes nothing: the sum is 0 + a + b in voice order.
+        double left = 0.0;
+        double right = 0.0;
+        for (; entry < w.frameEnd[k]; ++entry) {
+          const int i = w.voice[entry];
+          const double c = w.argument[entry];
+          const double e = w.rising[entry] ? 1.0 - c : 1.0 + c;
+          const double contribution = e * 0.5 * w.sample[entry];
+          left += contribution * gainLeft[i];
+          right += contribution * gainRight[i];
+        }
+        sumLeft[f + k] = left;
+        sumRight[f + k] = right;
+        continue;
+      }
+      double partialLeft[kLanes] = {};
+      double partialRight[kLanes] = {};
+      for (; entry < w.frameEnd[k]; ++entry) {
+        const int i = w.voice[entry];
+        const double c = w.argument[entry];
+        const double e = w.rising[entry] ? 1.0 - c : 1.0 + c;
+        const double contribution = e * 0.5 * w.sample[entry];
+        partialLeft[i % kLanes] += contribution * gainLeft[i];
+        partialRight[i % kLanes] += contribution * gainRight[i];
+      }
+      sumLeft[f + k] = Combine(partialLeft);
+      sumRight[f + k] = Combine(partialRight);
+    }
+    f += runFrames;
+  }
 }

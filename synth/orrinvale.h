@@ -80,11 +80,18 @@ class Orrinvale final : public OrrinvaleApiBase {
   bool RunFileDialog(bool save, const std::vector<platform::FileFilter>& filters, const char* defaultExtension,
                      const std::string& fallbackFolder, std::string& rememberedFolder,
                      std::function<void(const std::string& chosenPath)> onChosen);
-  bool LoadProjectFile(const char* utf8Path);
-  bool SaveProjectFile(const char* utf8Path);
+  // False when nothing was loaded or saved; then `failure`, when given,
+  // says why in words for the user.
+  bool LoadProjectFile(const char* utf8Path, std::string* failure = nullptr);
+  bool SaveProjectFile(const char* utf8Path, std::string* failure = nullptr);
   void LoadSampleFile(const char* utf8Path);
   bool DialogDirsPath(std::string& path);
+  // Writes "dialogdirs.txt"; a write that fails is reported.
   bool SaveDialogDirs();
+  // A file operation the user asked for failed: an error line in the log
+  // and, where the deliverable gives one, a message box naming the file and
+  // why.
+  void ReportFileFailure(const char* action, const std::string& path, const std::string& reason);
   // Fills audioFolder and projectFolder from "dialogdirs.txt" when it opens.
   void ReadDialogDirs();
 
@@ -130,4 +137,18 @@ class Orrinvale final : public OrrinvaleApiBase {
   double lastAutosaveMs = 0.0;
   // A failed write is logged once until a write succeeds again.
   bool autosaveFailureLogged = false;
+
+ private:
+  // RenderAudioBlock renders a host's block in chunks of this many frames.
+  static constexpr int kRenderChunkFrames = 256;
+  // Both channels of one chunk and the master mix, meaningless between calls.
+  struct RenderBuffers {
+    alignas(64) double chordLeft[kRenderChunkFrames];
+    alignas(64) double chordRight[kRenderChunkFrames];
+    alignas(64) double grainLeft[kRenderChunkFrames];
+    alignas(64) double grainRight[kRenderChunkFrames];
+    alignas(64) double rawGrainLeft[kRenderChunkFrames];
+    alignas(64) double rawGrainRight[kRenderChunkFrames];
+    alignas(64) double gain[kRenderChunkFrames];
+  } renderBuffers_;
 };

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/log_sink.h"
 #include "platform/shell.h"
 #include "platform/user_folders.h"
 #include "synth/maker_page.h"
@@ -140,7 +141,11 @@ bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
       std::string text = plugkit::PageStateFromPayload(data, dataSize);
       // Longer than a state chunk gives back: it would be saved and never
       // restored, so the stored state stays.
-      if (text.size() > static_cast<std::size_t>(kMaxPageStateBytes)) return true;
+      if (text.size() > static_cast<std::size_t>(kMaxPageStateBytes)) {
+        log.Write(platform::LogLevel::Warning, "Page state of %zu bytes refused: a saved state keeps at most %d",
+                  text.size(), kMaxPageStateBytes);
+        return true;
+      }
       pageState = std::move(text);
       if constexpr (kOrrinvaleKeepsAutosave) {
         if (autosaveArmed) autosaveDirty = true;

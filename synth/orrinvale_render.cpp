@@ -3,6 +3,7 @@
 
 #include "synth/denormal_guard.h"
 #include "synth/orrinvale.h"
+#include "synth/vector_math.h"
 
 namespace {
 
@@ -10,6 +11,9 @@ constexpr double kMasterGlideSeconds = 0.008;
 
 }  // namespace
 
+// The engines render a chunk each, then the master gain glides and the sum
+// of both channels saturates for the whole chunk at once. The settings and
+// `mute` are read once per chunk.
 void Orrinvale::RenderAudioBlock(double** /*inputs*/, double** outputs, int nFrames) {
   const DenormalGuard denormalGuard;
   const SampleSlots::AudioBlock readingSamples(sampleSlots);
@@ -20,23 +24,29 @@ void Orrinvale::RenderAudioBlock(double** /*inputs*/, double** outputs, int nFra
   const double coefficient = sampleRate > 0.0 ? 1.0 - std::exp(-1.0 / (sampleRate * kMasterGlideSeconds)) : 1.0;
   const double target = mute ? 0.0 : 1.0;
   const int nFeed = std::clamp(nFrames, 0, kMonoFeedFrames);
+  RenderBuffers& b = renderBuffers_;
   double gain = masterGain;
-  for (int i = 0; i < nFrames; ++i) {
-    double chordLeft = 0.0;
-    double chordRight = 0.0;
-    chordEngine.RenderFrame(chordLeft, chordRight);
-    double grainLeft = 0.0;
-    double grainRight = 0.0;
-    double rawGrainLeft = 0.0;
-    double rawGrainRight = 0.0;
-    grainEngine.RenderFrame(grainLeft, grainRight, rawGrainLeft, rawGrainRight);
-    gain = gain + (target - gain) * coefficient;
-    const double left = std::tanh(grainLeft + chordLeft) * gain;
-    const double right = std::tanh(grainRight + chordRight) * gain;
-    if (nOut >= 1) outputs[0][i] = left;
-    if (nOut >= 2) outputs[1][i] = right;
-    if (i < nFeed) monoFeed[i] = (right + left) * 0.5;
-    scopeRings.Write(rawGrainLeft * gain, rawGrainRight * gain);
+  for (int done = 0; done < nFrames; done += kRenderChunkFrames) {
+    const int n = std::min(kRenderChunkFrames, nFrames - done);
+    chordEngine.RenderBlock(b.chordLeft, b.chordRight, n);
+    grainEngine.RenderBlock(b.grainLeft, b.grainRight, b.rawGrainLeft, b.rawGrainRight, n);
+    for (int i = 0; i < n; ++i) {
+      gain = gain + (target - gain) * coefficient;
+      b.gain[i] = gain;
+      b.grainLeft[i] = b.grainLeft[i] + b.chordLeft[i];
+      b.grainRight[i] = b.grainRight[i] + b.chordRight[i];
+    }
+    VectorTanh(b.grainLeft, b.grainLeft, n);
+    VectorTanh(b.grainRight, b.grainRight, n);
+    for (int i = 0; i < n; ++i) {
+      const int frame = done + i;
+      const double left = b.grainLeft[i] * b.gain[i];
+      const double right = b.grainRight[i] * b.gain[i];
+      if (nOut >= 1) outputs[0][frame] = left;
+      if (nOut >= 2) outputs[1][frame] = right;
+      if (frame < nFeed) monoFeed[frame] = (right + left) * 0.5;
+      scopeRings.Write(b.rawGrainLeft[i] * b.gain[i], b.rawGrainRight[i] * b.gain[i]);
+    }
   }
   masterGain = gain;
   spectrumSender.FeedSamples(monoFeed, nFeed);

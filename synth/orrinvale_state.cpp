@@ -8,6 +8,8 @@
 
 #include "core/change_origin.h"
 #include "platform/file_io.h"
+#include "platform/log_sink.h"
+#include "platform/message_box.h"
 #include "platform/user_folders.h"
 #include "synth/dialog_dirs.h"
 #include "synth/page_messages.h"
@@ -45,6 +47,14 @@ std::string FallbackFolder(const platform::UserFolders* folders,
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+constexpr const char* kNoFileNamed = "No file was named";
+constexpr const char* kDamagedProject = "The project is cut short or damaged";
+
+bool Fail(std::string* failure, const char* reason) {
+  if (failure) *failure = reason;
+  return false;
 }
 
 // What the page shows: the text after the last separator of either kind.
@@ -101,7 +111,10 @@ void Orrinvale::RunPendingDialog() {
                     FallbackFolder(folders, &platform::UserFolders::Documents), projectFolder,
                     [this](const std::string& path) {
                       SaveDialogDirs();
-                      SaveProjectFile(path.c_str());
+                      std::string failure;
+                      if (!SaveProjectFile(path.c_str(), &failure)) {
+                        ReportFileFailure("Failed to save the project", path, failure);
+                      }
                     });
       break;
     case kDialogOpenProject:
@@ -109,7 +122,10 @@ void Orrinvale::RunPendingDialog() {
                     FallbackFolder(folders, &platform::UserFolders::Documents), projectFolder,
                     [this](const std::string& path) {
                       SaveDialogDirs();
-                      LoadProjectFile(path.c_str());
+                      std::string failure;
+                      if (!LoadProjectFile(path.c_str(), &failure)) {
+                        ReportFileFailure("Failed to open the project", path, failure);
+                      }
                     });
       break;
     case kDialogNone:
@@ -139,18 +155,30 @@ bool Orrinvale::RunFileDialog(bool save, const std::vector<platform::FileFilter>
                          });
 }
 
-bool Orrinvale::LoadProjectFile(const char* utf8Path) {
+bool Orrinvale::LoadProjectFile(const char* utf8Path, std::string* failure) {
   plugkit::StateChunk chunk;
-  if (!utf8Path || !ReadProjectFile(utf8Path, chunk)) return false;
+  if (!utf8Path) return Fail(failure, kNoFileNamed);
+  if (!ReadProjectFile(utf8Path, chunk, failure)) return false;
   // A project file holds a state chunk with its tag; anything else would be
   // taken for bare parameter values, so it is refused whole.
-  if (ReadSynthStateChunk(chunk, 0, ParamCount()).kind != SynthStateKind::kCurrent) return false;
-  return LoadState(chunk, 0) >= 0;
+  switch (ReadSynthStateChunk(chunk, 0, ParamCount()).kind) {
+    case SynthStateKind::kCurrent:
+      break;
+    case SynthStateKind::kRetired:
+      return Fail(failure, "It was saved in an older format that holds nothing to open");
+    case SynthStateKind::kBareParams:
+      return Fail(failure, "It is not an Orrinvale project");
+    case SynthStateKind::kUnreadable:
+      return Fail(failure, kDamagedProject);
+  }
+  return LoadState(chunk, 0) >= 0 || Fail(failure, kDamagedProject);
 }
 
-bool Orrinvale::SaveProjectFile(const char* utf8Path) {
+bool Orrinvale::SaveProjectFile(const char* utf8Path, std::string* failure) {
   plugkit::StateChunk chunk;
-  return utf8Path && SaveState(chunk) && WriteProjectFile(utf8Path, chunk);
+  if (!utf8Path) return Fail(failure, kNoFileNamed);
+  if (!SaveState(chunk)) return Fail(failure, "There is not enough memory to save it");
+  return WriteProjectFile(utf8Path, chunk, failure);
 }
 
 void Orrinvale::LoadSampleFile(const char* utf8Path) {
@@ -180,7 +208,19 @@ bool Orrinvale::DialogDirsPath(std::string& path) {
 
 bool Orrinvale::SaveDialogDirs() {
   std::string path;
-  return DialogDirsPath(path) && WriteDialogDirsFile(path, {audioFolder, projectFolder});
+  if (!DialogDirsPath(path)) return false;
+  std::string failure;
+  if (WriteDialogDirsFile(path, {audioFolder, projectFolder}, &failure)) return true;
+  ReportFileFailure("Failed to save the remembered folders", path, failure);
+  return false;
+}
+
+void Orrinvale::ReportFileFailure(const char* action, const std::string& path, const std::string& reason) {
+  log.Write(platform::LogLevel::Error, "%s %s: %s", action, path.c_str(), reason.c_str());
+  if (services.messageBox) {
+    services.messageBox->Show(editorWindow, std::string(action) + "\n" + path + "\n\n" + reason, "Error",
+                              platform::MessageBoxButtons::Ok);
+  }
 }
 
 void Orrinvale::ReadDialogDirs() {

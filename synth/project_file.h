@@ -16,10 +16,12 @@ inline constexpr std::int64_t kMaxProjectFileBytes = 16 * 1024 * 1024;
 
 // Appends the file's bytes to the chunk. False, with the chunk unchanged,
 // when the file is missing, not a regular file, empty, larger than
-// kMaxProjectFileBytes, ends early, or the chunk cannot grow.
-bool ReadProjectFile(const std::string& path, plugkit::StateChunk& chunk);
+// kMaxProjectFileBytes, ends early, or the chunk cannot grow; then
+// `failure`, when given, says why in words for the user.
+bool ReadProjectFile(const std::string& path, plugkit::StateChunk& chunk, std::string* failure = nullptr);
 
 // Replaces the file with the chunk's bytes (the old file stays whole until
 // the new one is complete). False when the chunk is larger than
-// kMaxProjectFileBytes (nothing is written) or not every byte was written.
-bool WriteProjectFile(const std::string& path, const plugkit::StateChunk& chunk);
+// kMaxProjectFileBytes (nothing is written) or not every byte was written;
+// then `failure`, when given, says why.
+bool WriteProjectFile(const std::string& path, const plugkit::StateChunk& chunk, std::string* failure = nullptr);

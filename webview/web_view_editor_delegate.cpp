@@ -135,6 +135,9 @@ void WebViewEditorDelegate::HandlePageMessage(const char* jsonText) {
               EndEditFromView(m.paramIdx);
             }
           } else if constexpr (std::is_same_v<Kind, ArbitraryMessageFromPage>) {
+            if (m.dataUndecodable) {
+              log.Write(platform::LogLevel::Warning, "Page message %d: its data is not valid base64 and is refused", m.msgTag);
+            }
             const int size = m.dataUndecodable ? kUndecodableMessageData : static_cast<int>(m.data.size());
             HandleMessageFromView(m.msgTag, m.ctrlTag, size, size > 0 ? m.data.data() : nullptr);
           } else if constexpr (std::is_same_v<Kind, MidiFromPage>) {

@@ -1,7 +1,6 @@
 #include "platform/linux/gtk_main_window.h"
 
 #include <gdk/gdkx.h>
-#include <gtk/gtkx.h>
 
 #include <algorithm>
 
@@ -47,44 +46,35 @@ GtkMainWindow::GtkMainWindow(const std::string& title, MainWindowEvents& events)
   gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   menuBar_ = gtk_menu_bar_new();
-  socket_ = gtk_socket_new();
-  gtk_widget_set_hexpand(socket_, TRUE);
-  gtk_widget_set_vexpand(socket_, TRUE);
-  gtk_widget_set_can_focus(socket_, TRUE);
+  client_ = gtk_event_box_new();
+  gtk_widget_set_hexpand(client_, TRUE);
+  gtk_widget_set_vexpand(client_, TRUE);
+  gtk_widget_set_can_focus(client_, TRUE);
   gtk_box_pack_start(GTK_BOX(column), menuBar_, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), socket_, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(column), client_, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), column);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(OnScaleFactor), this);
-  g_signal_connect(socket_, "size-allocate", G_CALLBACK(OnClientAllocated), this);
-  g_signal_connect(socket_, "plug-added", G_CALLBACK(OnPlugAdded), this);
-  // GTK destroys a socket whose plug goes; this one waits for the next.
-  g_signal_connect(socket_, "plug-removed", G_CALLBACK(+[](GtkWidget*, gpointer) -> gboolean { return TRUE; }), nullptr);
+  g_signal_connect(client_, "size-allocate", G_CALLBACK(OnClientAllocated), this);
   gtk_widget_show_all(column);
   gtk_widget_realize(window_);
+  gtk_widget_realize(client_);
+  gdk_window_ensure_native(gtk_widget_get_window(client_));
 }
 
 GtkMainWindow::~GtkMainWindow() {
   for (const auto& [id, source] : timers_) g_source_remove(source);
-  ForgetPlug();
   g_signal_handlers_disconnect_by_data(window_, this);
-  g_signal_handlers_disconnect_by_data(socket_, this);
+  g_signal_handlers_disconnect_by_data(client_, this);
   gtk_widget_destroy(window_);
-}
-
-void GtkMainWindow::ForgetPlug() {
-  if (!plug_) return;
-  g_signal_handlers_disconnect_by_data(plug_, this);
-  g_object_remove_weak_pointer(G_OBJECT(plug_), reinterpret_cast<gpointer*>(&plug_));
-  plug_ = nullptr;
 }
 
 int GtkMainWindow::Scale() const { return std::max(1, gtk_widget_get_scale_factor(window_)); }
 
 NativeWindow GtkMainWindow::Id() const { return GDK_WINDOW_XID(gtk_widget_get_window(window_)); }
 
-NativeWindow GtkMainWindow::ClientWindow() const { return gtk_socket_get_id(GTK_SOCKET(socket_)); }
+NativeWindow GtkMainWindow::ClientWindow() const { return GDK_WINDOW_XID(gtk_widget_get_window(client_)); }
 
 void GtkMainWindow::SetMenu(const std::vector<MenuPopup>& popups, const std::vector<Accelerator>& accelerators) {
   accelerators_ = accelerators;
@@ -132,20 +122,16 @@ WindowRect GtkMainWindow::OuterRect() const {
 }
 
 WindowRect GtkMainWindow::ClientRect() const {
-  GtkAllocation allocation;
-  gtk_widget_get_allocation(socket_, &allocation);
+  // The window's content below the menu bar, also before it is laid out.
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  GtkAllocation menu;
+  gtk_widget_get_allocation(menuBar_, &menu);
+  int menuHeight = menu.height;
+  if (menuHeight <= 1) gtk_widget_get_preferred_height(menuBar_, nullptr, &menuHeight);
   const int scale = Scale();
-  // Before the first allocation the client area is the window less the
-  // menu bar.
-  if (allocation.width <= 1 && allocation.height <= 1) {
-    int width = 0;
-    int height = 0;
-    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
-    int menuHeight = 0;
-    gtk_widget_get_preferred_height(menuBar_, nullptr, &menuHeight);
-    return WindowRect{0, menuHeight * scale, width * scale, std::max(0, height - menuHeight) * scale};
-  }
-  return WindowRect{allocation.x * scale, allocation.y * scale, allocation.width * scale, allocation.height * scale};
+  return WindowRect{0, menuHeight * scale, width * scale, std::max(0, height - menuHeight) * scale};
 }
 
 void GtkMainWindow::MoveAndResize(int left, int top, int outerWidth, int outerHeight) {
@@ -237,20 +223,6 @@ void GtkMainWindow::OnClientAllocated(GtkWidget*, GdkRectangle* allocation, gpoi
 
 void GtkMainWindow::OnScaleFactor(GObject*, GParamSpec*, gpointer data) {
   static_cast<GtkMainWindow*>(data)->events_.OnScaleChanged();
-}
-
-void GtkMainWindow::OnPlugAdded(GtkWidget* socket, gpointer data) {
-  // The embedded view is a window of this process: its keys reach the
-  // accelerators first, as the main window's own keys do.
-  GdkWindow* plugWindow = gtk_socket_get_plug_window(GTK_SOCKET(socket));
-  gpointer widget = nullptr;
-  if (plugWindow) gdk_window_get_user_data(plugWindow, &widget);
-  auto* self = static_cast<GtkMainWindow*>(data);
-  if (!widget || !GTK_IS_WIDGET(widget) || widget == self->plug_) return;
-  self->ForgetPlug();
-  self->plug_ = GTK_WIDGET(widget);
-  g_object_add_weak_pointer(G_OBJECT(self->plug_), reinterpret_cast<gpointer*>(&self->plug_));
-  g_signal_connect(self->plug_, "key-press-event", G_CALLBACK(OnKeyPress), self);
 }
 
 void GtkMainWindow::OnMenuActivate(GtkMenuItem* item, gpointer data) {

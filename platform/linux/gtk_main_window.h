@@ -10,10 +10,11 @@
 
 namespace platform {
 
-// The main window on GTK 3 under X11: a menu bar above a GtkSocket that
-// spans the client area; the editor's view is embedded into the socket.
-// Accelerators are served from the window and from whatever is embedded in
-// the socket, before either sees the key.
+// The main window on GTK 3 under X11: a menu bar above a container with a
+// native window of its own that spans the client area. The editor's view,
+// a widget of this process, goes into that container as its child (no
+// XEmbed), so keys, focus and sizes are the window's own; accelerators are
+// served before the view sees a key.
 class GtkMainWindow final : public MainWindow {
  public:
   ~GtkMainWindow() override;
@@ -40,23 +41,19 @@ class GtkMainWindow final : public MainWindow {
   GtkMainWindow(const std::string& title, MainWindowEvents& events);
 
   int Scale() const;
-  void ForgetPlug();
   // Runs the accelerator the key names; true when there was one.
   bool RunAccelerator(const GdkEventKey& key);
   static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* key, gpointer data);
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer data);
   static void OnClientAllocated(GtkWidget* widget, GdkRectangle* allocation, gpointer data);
   static void OnScaleFactor(GObject* object, GParamSpec* spec, gpointer data);
-  static void OnPlugAdded(GtkWidget* socket, gpointer data);
   static void OnMenuActivate(GtkMenuItem* item, gpointer data);
   static gboolean OnTimer(gpointer data);
 
   MainWindowEvents& events_;
   GtkWidget* window_ = nullptr;
   GtkWidget* menuBar_ = nullptr;
-  GtkWidget* socket_ = nullptr;
-  // The embedded view's top-level widget, while it lives.
-  GtkWidget* plug_ = nullptr;
+  GtkWidget* client_ = nullptr;
   std::vector<Accelerator> accelerators_;
   std::map<int, guint> timers_;
   // Timer ids handed to GLib, owned here.

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -165,7 +166,23 @@ bool WindowShowsThePage(const char* title) {
       char* name = nullptr;
       if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
           XFetchName(display, children[i], &name) != 0 && name != nullptr && std::string(name) == title) {
-        XImage* image = XGetImage(display, children[i], 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        // Read from the screen: the page's view may have a visual of its own,
+        // whose pixels a read of the window itself leaves out.
+        int x = 0;
+        int y = 0;
+        Window ignored = 0;
+        XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x, &y, &ignored);
+        // Only the part of the window that is on the screen.
+        const int left = std::max(x, 0);
+        const int top = std::max(y, 0);
+        const int right = std::min(x + attributes.width, DisplayWidth(display, DefaultScreen(display)));
+        const int bottom = std::min(y + attributes.height, DisplayHeight(display, DefaultScreen(display)));
+        attributes.width = right - left;
+        attributes.height = bottom - top;
+        XImage* image = attributes.width > 0 && attributes.height > 0
+                            ? XGetImage(display, DefaultRootWindow(display), left, top, attributes.width,
+                                        attributes.height, AllPlanes, ZPixmap)
+                            : nullptr;
         if (image != nullptr) {
           std::set<unsigned long> colours;
           for (int y = 0; y < attributes.height && colours.size() < 64; y += 7) {

@@ -44,12 +44,21 @@ TEST_F(FileIoTest, RefusesWhatIsNotAWholeRegularFileWithinItsCap) {
   fs::create_directory(folder / "sub");
   ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
   // A pipe with no writer would block an ordinary open for ever.
-  const std::vector<std::string> refused = {PathOf("six"), PathOf("missing"), PathOf("sub"), PathOf("fifo"),
-                                            "/dev/zero", "", std::string("six\0x", 5)};
-  for (const std::string& path : refused) {
+  const std::pair<std::string, std::string> refused[] = {
+      {PathOf("six"), "The file is larger than 5 bytes"},
+      {PathOf("missing"), "No such file or directory"},
+      {PathOf("sub"), "It is not a regular file"},
+      {PathOf("fifo"), "It is not a regular file"},
+      {"/dev/zero", "It is not a regular file"},
+      {"", "No such file or directory"},
+      {std::string("six\0x", 5), "No such file or directory"},
+  };
+  for (const auto& [path, reason] : refused) {
     std::vector<std::uint8_t> bytes = {1, 2, 3};
-    EXPECT_FALSE(platform::ReadRegularFile(path, 5, bytes)) << path;
+    std::string failure;
+    EXPECT_FALSE(platform::ReadRegularFile(path, 5, bytes, &failure)) << path;
     EXPECT_TRUE(bytes.empty()) << path;
+    EXPECT_EQ(failure, reason) << path;
   }
 }
 
@@ -70,10 +79,17 @@ TEST_F(FileIoTest, ReplacesAFileWholeAndKeepsItsPermissions) {
 TEST_F(FileIoTest, AFailedReplaceReportsFailureAndLeavesNothingBehind) {
   fs::create_directory(folder / "sub");
   Put("sub/keep", "x");
-  EXPECT_FALSE(platform::WriteFileReplacing(PathOf("missing/file"), "abc", 3));
-  EXPECT_FALSE(platform::WriteFileReplacing(PathOf("sub"), "abc", 3));
-  EXPECT_FALSE(platform::WriteFileReplacing(PathOf("file/"), "abc", 3));
-  EXPECT_FALSE(platform::WriteFileReplacing("", "abc", 3));
+  const std::pair<std::string, std::string> failures[] = {
+      {PathOf("missing/file"), "No such file or directory"},
+      {PathOf("sub"), "Is a directory"},
+      {PathOf("file/"), "Is a directory"},
+      {"", "Invalid argument"},
+  };
+  for (const auto& [path, reason] : failures) {
+    std::string failure;
+    EXPECT_FALSE(platform::WriteFileReplacing(path, "abc", 3, &failure)) << path;
+    EXPECT_EQ(failure, reason) << path;
+  }
   EXPECT_EQ(Content("sub/keep"), "x");
   EXPECT_EQ(Names(), std::vector<std::string>{"sub"});
 
@@ -117,7 +133,9 @@ TEST_F(FileIoTest, WritesThroughSymbolicLinksAndKeepsThem) {
 
   fs::create_symlink("loop2", folder / "loop1");
   fs::create_symlink("loop1", folder / "loop2");
-  EXPECT_FALSE(platform::WriteFileReplacing(PathOf("loop1"), "x", 1));
+  std::string failure;
+  EXPECT_FALSE(platform::WriteFileReplacing(PathOf("loop1"), "x", 1, &failure));
+  EXPECT_EQ(failure, "Too many levels of symbolic links");
   EXPECT_TRUE(fs::is_symlink(folder / "loop1"));
 
   std::vector<std::string> names;

@@ -1,11 +1,10 @@
 // The GTK main window under Xvfb: its menu and accelerators (also for keys
-// that reach an embedded view), sizes, close box and timers, and the
-// capture of its client area with what is embedded in it.
+// of the view in its client area), sizes, close box and timers, and the
+// capture of its client area with the view in it.
 #include <gtest/gtest.h>
 // After gtest: X11 defines None and Bool.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <gtk/gtkx.h>
 
 #include <memory>
 #include <vector>
@@ -44,10 +43,15 @@ void PressKey(GtkWidget* widget, guint keyval, GdkModifierType state) {
   gdk_event_free(event);
 }
 
-// A plug of this process filling the socket with one colour.
-GtkWidget* ColouredPlug(platform::NativeWindow socket, double red, double green, double blue) {
-  GtkWidget* plug = gtk_plug_new(static_cast<Window>(socket));
+// A view of this process in the client area, filling it with one colour;
+// it goes into the client window's container, as the web view does.
+GtkWidget* ColouredView(platform::MainWindow& window, double red, double green, double blue) {
+  GdkWindow* client = gdk_x11_window_lookup_for_display(gdk_display_get_default(), window.ClientWindow());
+  gpointer container = nullptr;
+  if (client) gdk_window_get_user_data(client, &container);
+  if (!container || !GTK_IS_CONTAINER(container)) return nullptr;
   GtkWidget* area = gtk_drawing_area_new();
+  gtk_widget_set_has_window(area, TRUE);
   static double colour[3];
   colour[0] = red;
   colour[1] = green;
@@ -58,9 +62,10 @@ GtkWidget* ColouredPlug(platform::NativeWindow socket, double red, double green,
                      return FALSE;
                    }),
                    nullptr);
-  gtk_container_add(GTK_CONTAINER(plug), area);
-  gtk_widget_show_all(plug);
-  return plug;
+  gtk_widget_set_can_focus(area, TRUE);
+  gtk_container_add(GTK_CONTAINER(container), area);
+  gtk_widget_show(area);
+  return area;
 }
 
 class GtkMainWindowTest : public testing::Test {
@@ -83,19 +88,21 @@ class GtkMainWindowTest : public testing::Test {
   std::unique_ptr<platform::MainWindow> window;
 };
 
-TEST_F(GtkMainWindowTest, MenuCommandsAndAcceleratorsReachTheEventsAlsoFromTheEmbeddedView) {
+TEST_F(GtkMainWindowTest, MenuCommandsAndAcceleratorsReachTheEventsAlsoFromTheViewInside) {
   window->SetMenu({{"&Options", {{40006, "&Preferences...\tCtrl+,"}}}, {"&Debug", {{40025, "&Live"}, {0, ""}}},
                    {"&Help", {{40005, "&About"}}}},
                   {{',', false, 40006}, {'S', true, 40029}});
   window->RemoveMenuPopup(1);
   window->MoveAndResize(10, 10, 400, 300);
   window->Show();
-  GtkWidget* plug = ColouredPlug(window->ClientWindow(), 0, 0, 1);
-  ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(plug); }));
+  GtkWidget* view = ColouredView(*window, 0, 0, 1);
+  ASSERT_NE(view, nullptr) << "the client window is a container of this process";
+  ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(view); }));
+  gtk_widget_grab_focus(view);
 
   PressKey(Toplevel(), GDK_KEY_comma, GDK_CONTROL_MASK);
-  PressKey(plug, GDK_KEY_S, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-  PressKey(plug, GDK_KEY_s, GDK_CONTROL_MASK);  // Ctrl+S alone names nothing
+  PressKey(view, GDK_KEY_S, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+  PressKey(view, GDK_KEY_s, GDK_CONTROL_MASK);  // Ctrl+S alone names nothing
   EXPECT_EQ(events.commands, (std::vector<int>{40006, 40029}));
 
   // The menu bar keeps "&Options" and "&Help"; activating an item runs its
@@ -113,7 +120,7 @@ TEST_F(GtkMainWindowTest, MenuCommandsAndAcceleratorsReachTheEventsAlsoFromTheEm
   gtk_menu_item_activate(GTK_MENU_ITEM(helpItems->data));
   g_list_free(helpItems);
   EXPECT_EQ(events.commands.back(), 40005);
-  gtk_widget_destroy(plug);
+  gtk_widget_destroy(view);
 }
 
 TEST_F(GtkMainWindowTest, TheClientAreaTakesTheSizeAskedForAndReportsIt) {
@@ -147,8 +154,9 @@ TEST_F(GtkMainWindowTest, TheCloseBoxAsksAndTimersTickUntilStopped) {
 TEST_F(GtkMainWindowTest, TheCaptureOfTheClientAreaHoldsTheEmbeddedPicture) {
   window->MoveAndResize(0, 0, 320, 240);
   window->Show();
-  GtkWidget* plug = ColouredPlug(window->ClientWindow(), 1, 0, 0);
-  ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(plug); }));
+  GtkWidget* view = ColouredView(*window, 1, 0, 0);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(view); }));
   testsupport::RunLoopFor(200);
   platform::GdkWindowCapture capture;
   const std::optional<platform::CapturedImage> image = capture.CaptureClientArea(window->ClientWindow());
@@ -161,7 +169,7 @@ TEST_F(GtkMainWindowTest, TheCaptureOfTheClientAreaHoldsTheEmbeddedPicture) {
   }
   EXPECT_GT(red, image->pixels.size() / 4 * 9 / 10) << "blue, green, red in that order";
   EXPECT_FALSE(capture.CaptureClientArea(0).has_value());
-  gtk_widget_destroy(plug);
+  gtk_widget_destroy(view);
 }
 
 }  // namespace

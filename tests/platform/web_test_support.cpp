@@ -58,6 +58,16 @@ ForeignX11Window::~ForeignX11Window() {
   }
 }
 
+void ForeignX11Window::Resize(int width, int height) {
+  if (!Valid()) {
+    return;
+  }
+  width_ = width;
+  height_ = height;
+  XResizeWindow(static_cast<Display*>(display_), window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(static_cast<Display*>(display_), False);
+}
+
 std::vector<std::uint8_t> ForeignX11Window::CaptureRgb() const {
   std::vector<std::uint8_t> rgb;
   if (!Valid()) {

@@ -32,6 +32,8 @@ class ForeignX11Window {
   // The window's pixels as rows of 8-bit R, G, B; empty when they cannot be
   // read.
   std::vector<std::uint8_t> CaptureRgb() const;
+  // Resizes the window, as a host resizes an editor's window.
+  void Resize(int width, int height);
   int Width() const { return width_; }
   int Height() const { return height_; }
 

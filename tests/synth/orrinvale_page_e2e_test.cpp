@@ -26,7 +26,6 @@
 #include "core/state_chunk.h"
 #include "platform/fake/fake_file_dialog.h"
 #include "platform/fake/fake_web_services.h"
-#include "platform/file_dialog.h"
 #include "platform/linux/gio_network_status.h"
 #include "platform/linux/glib_ui_scheduler.h"
 #include "platform/linux/webkit_web_engine.h"
@@ -91,14 +90,14 @@ class OrrinvalePageE2eTest : public testing::Test {
     context.services.uiScheduler = &scheduler;
     context.services.fileDialog = &dialogs;
     context.webViewHostFactory = plugkit::MakeWebView2HostFactory(services);
+    // The synthesizer loads its page as every deliverable does: from
+    // Resources/web beside its own module, here this test program.
     synth = std::make_unique<Orrinvale>(context);
     synth->sampleRate = kSampleRate;
     synth->ResetAudioState();
     synth->AnnounceAllParams(plugkit::ChangeOrigin::Reset);
     synth->viewWidth = kEditorWidth;
     synth->viewHeight = kEditorHeight;
-    // The synthesizer loads its page as every deliverable does: from
-    // Resources/web beside its own module, here this test program.
   }
   void TearDown() override {
     StopSound();
@@ -109,6 +108,9 @@ class OrrinvalePageE2eTest : public testing::Test {
   // (pageLoaded stays set from an earlier load, so it tells nothing here.)
   bool Open() {
     synth->AttachEditor(parent.Id());
+    return ControlsBuilt();
+  }
+  bool ControlsBuilt() {
     return RunLoopUntil([&] { return synth->Host()->HasView(); }, 10000) &&
            RunLoopUntil([&] { return Number("document.querySelectorAll('[data-param]').length") == 55; }, 10000);
   }
@@ -130,10 +132,14 @@ class OrrinvalePageE2eTest : public testing::Test {
     sound = 0;
   }
 
-  // A drone on both channels, with a sample for the grains.
+  // A drone on both channels, with a sample for the grains loaded from a
+  // file, as the open-sample dialog loads it.
   void MakeItAudible() {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "drone.wav";
     const testsupport::Bytes wav = ShortWav();
-    ASSERT_TRUE(synth->sampleSlots.LoadFromMemory(wav.data(), wav.size()));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    synth->LoadSampleFile(file.string().c_str());
+    ASSERT_EQ(synth->samplePath, file.string());
     for (const auto& [index, position] : {std::pair{kParamVolume, 0.7}, {kParamCh2Volume, 0.6}, {kParamDetune, 0.4}}) {
       synth->SetParamFromView(index, position);
       synth->RunScript(("SPVFD(" + std::to_string(index) + ", " + std::to_string(position) + ")").c_str());
@@ -169,6 +175,17 @@ class OrrinvalePageE2eTest : public testing::Test {
     return events;
   }
 
+  // The window as a PNG beside the test program, for a person to look at:
+  // orrinvale_page_<name>_x<display scale>.png.
+  void WriteScreenshot(const std::string& name, std::vector<std::uint8_t> rgb = {}) {
+    if (rgb.empty()) rgb = parent.CaptureRgb();
+    ASSERT_FALSE(rgb.empty());
+    const std::string path = std::string(ORRINVALE_PAGE_SCREENSHOT_DIR) + "/orrinvale_page_" + name + "_x" +
+                             std::to_string(static_cast<int>(Number("devicePixelRatio"))) + ".png";
+    ASSERT_EQ(stbi_write_png(path.c_str(), parent.Width(), parent.Height(), 3, rgb.data(), parent.Width() * 3), 1);
+    std::printf("[figures] screenshot: %s\n", path.c_str());
+  }
+
   std::string ControlValue(int paramIdx) {
     return Text("document.querySelector('[data-param=\"" + std::to_string(paramIdx) +
                 "\"] [role=slider]').getAttribute('aria-valuetext')");
@@ -190,8 +207,11 @@ class OrrinvalePageE2eTest : public testing::Test {
 
 TEST_F(OrrinvalePageE2eTest, ThePageBuildsItsControlsAndDrawsWhatThePlugInSends) {
   const Clock::time_point attached = Clock::now();
-  ASSERT_TRUE(Open()) << "the page never built its controls";
-  const double builtMs = std::chrono::duration<double, std::milli>(Clock::now() - attached).count();
+  synth->AttachEditor(parent.Id());
+  // The window is black until the page shows.
+  ASSERT_TRUE(RunLoopUntil([&] { return parent.ShareOfColor(0x000000) < 0.5; }, 10000)) << "nothing was painted";
+  const double paintedMs = std::chrono::duration<double, std::milli>(Clock::now() - attached).count();
+  ASSERT_TRUE(ControlsBuilt()) << "the page never built its controls";
 
   // One control per parameter, each showing the plug-in's value.
   EXPECT_EQ(Number("document.querySelectorAll('.knob').length"), 18);
@@ -205,6 +225,7 @@ TEST_F(OrrinvalePageE2eTest, ThePageBuildsItsControlsAndDrawsWhatThePlugInSends)
 
   MakeItAudible();
   StartSound();
+  ASSERT_TRUE(RunLoopUntil([&] { return Text("document.getElementById('sample-name').textContent") == "drone.wav"; }));
   ASSERT_TRUE(RunLoopUntil(
       [&] {
         const Json stats = Stats();
@@ -223,13 +244,12 @@ TEST_F(OrrinvalePageE2eTest, ThePageBuildsItsControlsAndDrawsWhatThePlugInSends)
   ASSERT_FALSE(first.empty());
   const long changed = ChangedPixels(first, second, kEditorWidth, 80, 400);
   EXPECT_GT(changed, 2000) << "the visualizers did not move";
-  ASSERT_EQ(stbi_write_png(ORRINVALE_PAGE_SCREENSHOT, kEditorWidth, kEditorHeight, 3, second.data(), kEditorWidth * 3),
-            1);
-  std::printf("[figures] screenshot: %s\n", ORRINVALE_PAGE_SCREENSHOT);
+  WriteScreenshot("default", second);
 
   const Json stats = Stats();
-  std::printf("[figures] editor attached to controls built: %.0f ms; navigation start to first drawn frame: %.0f ms\n",
-              builtMs, stats["firstFrameMs"].get<double>());
+  std::printf("[figures] editor attached to first painted frame in the window: %.0f ms; page's navigation start to "
+              "its first drawn frame: %.0f ms\n",
+              paintedMs, stats["firstFrameMs"].get<double>());
   EXPECT_EQ(Faults(), Json::array());
 }
 
@@ -391,10 +411,51 @@ TEST_F(OrrinvalePageE2eTest, MalformedCallsFromThePlugInLeaveThePageWorking) {
   EXPECT_EQ(Faults(), Json::array());
 }
 
+// From the editor's smallest size to a large one (the largest, 3984 x 2241,
+// does not fit the test's screen), at the display scale the test runs with
+// (GDK_SCALE): nothing sticks out of the window, the scene keeps a share of
+// it, and texts stay readable.
+TEST_F(OrrinvalePageE2eTest, TheLayoutFitsFromTheSmallestEditorToALargeOne) {
+  ASSERT_TRUE(Open());
+  const std::string check = R"JS((function() {
+    const w = innerWidth, h = innerHeight, faults = [];
+    const root = document.documentElement;
+    if (root.scrollWidth > w + 1 || root.scrollHeight > h + 1) faults.push('page ' + root.scrollWidth + 'x' + root.scrollHeight);
+    for (const node of document.querySelectorAll('.topbar button, .topbar .sample')) {
+      if (!node.offsetParent) continue;
+      const r = node.getBoundingClientRect();
+      if (r.right > w + 1 || r.bottom > h || r.width < 16) faults.push((node.id || node.className) + ' at ' + r.right);
+    }
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    if (stage.height < 0.25 * h) faults.push('scene ' + stage.height + ' of ' + h);
+    for (const node of document.querySelectorAll('.control-name, .control-value, .btn')) {
+      if (node.offsetParent && parseFloat(getComputedStyle(node).fontSize) < 9) faults.push('text ' + node.textContent);
+    }
+    return {w, h, scale: devicePixelRatio, faults: [...new Set(faults)].slice(0, 8)};
+  })())JS";
+  // Sizes in the page's pixels; the host scales the window by the display's
+  // scale, so the smallest editor is 442 x 249 of them at any scale.
+  const int scale = static_cast<int>(Number("devicePixelRatio"));
+  ASSERT_GE(scale, 1);
+  std::vector<std::pair<int, int>> sizes{{442, 249}, {700, 400}, {950, 575}};
+  if (scale == 1) sizes.insert(sizes.end(), {{kEditorWidth, kEditorHeight}, {1900, 1150}});
+  for (const auto& [width, height] : sizes) {
+    parent.Resize(width * scale, height * scale);
+    synth->HandleParentResize(width * scale, height * scale);
+    ASSERT_TRUE(RunLoopUntil([&, w = width] { return Number("innerWidth") == w; })) << width;
+    RunLoopFor(100);
+    const Json layout = EvaluateJson(check);
+    EXPECT_EQ(layout["faults"], Json::array()) << layout.dump();
+    std::printf("[figures] layout at %dx%d page pixels, scale %d: %s\n", width, height, scale,
+                layout["faults"].dump().c_str());
+    if (width == 442) WriteScreenshot("smallest");
+  }
+  EXPECT_EQ(Faults(), Json::array());
+}
+
 // Not a check: the figures of drawing every visualizer for ten seconds.
 TEST_F(OrrinvalePageE2eTest, FiguresOfDrawingEveryVisualizer) {
   ASSERT_TRUE(Open());
-  if (getenv("EXPERIMENT")) Evaluate(getenv("EXPERIMENT"));
   MakeItAudible();
   StartSound();
   RunLoopFor(2000);
@@ -408,6 +469,8 @@ TEST_F(OrrinvalePageE2eTest, FiguresOfDrawingEveryVisualizer) {
   const double frames = stats["frames"].get<double>() - framesAtStart;
   std::printf("[figures] %.1f frames/s; page script per frame: mean %.2f ms, max %.2f ms (last %d frames)\n",
               frames / seconds, stats["meanScriptMs"].get<double>(), stats["maxScriptMs"].get<double>(), 120);
+  std::printf("[figures] script per frame and layer (nebula, flow, scope, spiral), ms: %s\n",
+              stats["meanLayerMs"].dump().c_str());
   std::printf("[figures] CPU over %.1f s with every visualizer on: web processes %.1f %% of one core, "
               "this process (UI side, audio and plug-in) %.1f %%\n",
               seconds, 100.0 * (end.webProcesses - start.webProcesses) / seconds,

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/fake/fake_file_dialog.h"
+#include "platform/fake/fake_message_box.h"
+#include "platform/fake/recording_log_sink.h"
 #include "platform/fake/fake_user_folders.h"
 #include "synth/dialog_dirs.h"
 #include "synth/orrinvale.h"
@@ -76,6 +78,8 @@ class OrrinvaleStateTest : public testing::Test {
     plugkit::InstanceContext context;
     context.services.userFolders = &folders;
     context.services.fileDialog = &dialogs;
+    context.services.messageBox = &boxes;
+    context.services.logSink = &logSink;
     context.webViewHostFactory = installer.Factory();
     return context;
   }
@@ -140,6 +144,8 @@ class OrrinvaleStateTest : public testing::Test {
   const fs::path root{temporary.Path()};
   platform::FakeUserFolders folders;
   platform::FakeFileDialog dialogs;
+  platform::FakeMessageBox boxes;
+  platform::RecordingLogSink logSink;
   testsupport::RecordingHostFactory installer;
   testsupport::RecordingWebViewHost* host = nullptr;
   std::unique_ptr<Orrinvale> synth;
@@ -251,6 +257,8 @@ TEST_F(OrrinvaleStateTest, APageStateIsStoredOnlyWhenAStateCanBringItBack) {
   const std::string tooLong(0x100000, 't');
   EXPECT_TRUE(synth->HandleMessage(5, -1, static_cast<int>(tooLong.size()), tooLong.data()));
   EXPECT_EQ(synth->pageState, longest);
+  EXPECT_EQ(logSink.Texts(platform::LogLevel::Warning),
+            std::vector<std::string>{"Page state of 1048576 bytes refused: a saved state keeps at most 1048575"});
   // Only the text before a NUL counts, as only that is saved.
   const std::string shortText = "ab" + std::string(1, '\0') + tooLong;
   EXPECT_TRUE(synth->HandleMessage(5, -1, static_cast<int>(shortText.size()), shortText.data()));
@@ -311,7 +319,9 @@ TEST_F(OrrinvaleStateTest, ASavedProjectReplacesTheOldFileWhole) {
   EXPECT_TRUE(synth->SaveProjectFile(PathOf("song.orrinvale").c_str()));
   EXPECT_EQ(Content("song.orrinvale"), Saved(*synth));
 
-  EXPECT_FALSE(synth->SaveProjectFile(PathOf("missing/song.orrinvale").c_str()));
+  std::string failure;
+  EXPECT_FALSE(synth->SaveProjectFile(PathOf("missing/song.orrinvale").c_str(), &failure));
+  EXPECT_EQ(failure, "No such file or directory");
   EXPECT_FALSE(fs::exists(root / "missing"));
 }
 
@@ -330,16 +340,84 @@ TEST_F(OrrinvaleStateTest, ProjectFilesWithJunkHugeOrTruncatedContentsFailAndLos
 
   GiveState(*synth, 0.2);
   const std::string before = Saved(*synth);
-  for (const char* name : {"junk.orrinvale", "truncated.orrinvale", "empty.orrinvale", "huge.orrinvale",
-                           "folder.orrinvale", "missing.orrinvale"}) {
+  Put("retired.orrinvale", "Kvb2" + good.substr(4));
+  const std::pair<const char*, const char*> failures[] = {
+      {"junk.orrinvale", "It is not an Orrinvale project"},
+      {"truncated.orrinvale", "The project is cut short or damaged"},
+      {"retired.orrinvale", "It was saved in an older format that holds nothing to open"},
+      {"empty.orrinvale", "The file is empty"},
+      {"huge.orrinvale", "The file is larger than 16777216 bytes"},
+      {"folder.orrinvale", "It is not a regular file"},
+      {"missing.orrinvale", "No such file or directory"},
+  };
+  for (const auto& [name, reason] : failures) {
     synth->pageResyncPending = false;
-    EXPECT_FALSE(synth->LoadProjectFile(PathOf(name).c_str())) << name;
+    std::string failure;
+    EXPECT_FALSE(synth->LoadProjectFile(PathOf(name).c_str(), &failure)) << name;
+    EXPECT_EQ(failure, reason) << name;
     EXPECT_EQ(Saved(*synth), before) << name;
     EXPECT_FALSE(synth->pageResyncPending) << name;
   }
   Put("good.orrinvale", good);
   EXPECT_TRUE(synth->LoadProjectFile(PathOf("good.orrinvale").c_str()));
   EXPECT_EQ(Saved(*synth), good);
+}
+
+// A save or open the user asked for that fails is never silent: the user is
+// told which file and why, and the log keeps it.
+TEST_F(OrrinvaleStateTest, AFailedSaveOrOpenIsToldToTheUserAndLogged) {
+  struct Case {
+    PendingDialog dialog;
+    std::string path;
+    std::string text;
+  };
+  Put("junk.orrinvale", std::string(600, 'j'));
+  const Case cases[] = {
+      {kDialogSaveProject, PathOf("gone/song.orrinvale"),
+       "Failed to save the project\n" + PathOf("gone/song.orrinvale") + "\n\nNo such file or directory"},
+      {kDialogSaveProject, PathOf("projects"),
+       "Failed to save the project\n" + PathOf("projects") + "\n\nIs a directory"},
+      {kDialogOpenProject, PathOf("junk.orrinvale"),
+       "Failed to open the project\n" + PathOf("junk.orrinvale") + "\n\nIt is not an Orrinvale project"},
+      {kDialogOpenProject, PathOf("missing.orrinvale"),
+       "Failed to open the project\n" + PathOf("missing.orrinvale") + "\n\nNo such file or directory"},
+  };
+  fs::create_directories(root / "projects");
+  for (const Case& c : cases) {
+    boxes.shown.clear();
+    synth->pendingDialog = c.dialog;
+    synth->RunPendingDialog();
+    ASSERT_TRUE(dialogs.Choose(c.path));
+    ASSERT_EQ(boxes.shown.size(), 1u) << c.path;
+    EXPECT_EQ(boxes.shown[0].text, c.text);
+    EXPECT_EQ(boxes.shown[0].caption, "Error");
+    EXPECT_EQ(boxes.shown[0].buttons, platform::MessageBoxButtons::Ok);
+    EXPECT_EQ(boxes.shown[0].owner, 0x2au);  // over the editor
+  }
+  const std::vector<std::string> errors = logSink.Texts(platform::LogLevel::Error);
+  ASSERT_EQ(errors.size(), 4u);
+  EXPECT_EQ(errors[0], "Failed to save the project " + PathOf("gone/song.orrinvale") + ": No such file or directory");
+
+  boxes.shown.clear();
+  synth->pendingDialog = kDialogSaveProject;
+  synth->RunPendingDialog();
+  ASSERT_TRUE(dialogs.Choose(PathOf("projects/song.orrinvale")));
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(logSink.Texts(platform::LogLevel::Error).size(), 4u);
+}
+
+// The remembered folders that cannot be written are reported too, and the
+// project is still saved.
+TEST_F(OrrinvaleStateTest, RememberedFoldersThatCannotBeWrittenAreToldToTheUser) {
+  Put("share", "a file where the data folder should be");
+  synth->pendingDialog = kDialogSaveProject;
+  synth->RunPendingDialog();
+  fs::create_directories(root / "projects");
+  ASSERT_TRUE(dialogs.Choose(PathOf("projects/song.orrinvale")));
+  EXPECT_EQ(Content("projects/song.orrinvale"), Saved(*synth));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "Failed to save the remembered folders\n" + PathOf("share/Orrinvale/dialogdirs.txt") +
+                                     "\n\nNot a directory");
 }
 
 TEST_F(OrrinvaleStateTest, ADialogRunsOnceAndARequestWhileItIsOpenIsIgnored) {

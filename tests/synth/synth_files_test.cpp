@@ -120,7 +120,9 @@ TEST_F(SynthFilesTest, AProjectLargerThanTheReaderTakesIsNotWritten) {
 
   Put("song.orrinvale", "old");
   largest.AppendBytes("x", 1);
-  EXPECT_FALSE(WriteProjectFile(PathOf("song.orrinvale"), largest));
+  std::string failure;
+  EXPECT_FALSE(WriteProjectFile(PathOf("song.orrinvale"), largest, &failure));
+  EXPECT_EQ(failure, "The project is larger than a project file may be");
   EXPECT_EQ(fs::file_size(folder / "song.orrinvale"), 3u);
 }
 

@@ -54,6 +54,7 @@ TEST(EngineSettingsUnderLoad, ParameterChangesRaceNothingWhileBothEnginesRender)
   std::atomic<bool> stop{false};
   std::atomic<int> framesRendered{0};
   bool outputFinite = true;
+  static double block[6][64];
   std::thread audio([&] {
     for (int frame = 0; !stop.load(std::memory_order_acquire); ++frame) {
       // Host automation at the start of every "block" of 64 frames.
@@ -64,6 +65,12 @@ TEST(EngineSettingsUnderLoad, ParameterChangesRaceNothingWhileBothEnginesRender)
       double left = 0.0, right = 0.0, out[4] = {};
       params.chord.RenderFrame(left, right);
       params.grains->RenderFrame(out[0], out[1], out[2], out[3]);
+      // And a block now and then, which reads the settings once for all its
+      // frames.
+      if (frame % 64 == 32) {
+        params.chord.RenderBlock(block[0], block[1], 64);
+        params.grains->RenderBlock(block[2], block[3], block[4], block[5], 64);
+      }
       const double gain = params.mute ? 0.0 : 1.0;
       outputFinite = outputFinite && std::isfinite(left * gain) && std::isfinite(right * gain) &&
                      std::isfinite(out[0] * gain) && std::isfinite(out[1] * gain);

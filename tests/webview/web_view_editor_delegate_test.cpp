@@ -213,6 +213,17 @@ TEST_F(WebViewEditorDelegateTest, WhatAHandlerThrowsIsLoggedAndRejectedMessagesA
   EXPECT_THAT(log.Texts(platform::LogLevel::Error), ElementsAre("page message: caught message handler failed"));
 }
 
+TEST_F(WebViewEditorDelegateTest, DataThatIsNotValidBase64IsLoggedAsRefused) {
+  platform::RecordingLogSink log;
+  editor.log.PointAt(&log);
+  editor.HandlePageMessage(R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":2,"data":"QUJD"})");
+  EXPECT_THAT(log.Texts(platform::LogLevel::Warning), IsEmpty());
+  editor.HandlePageMessage(R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":2,"data":"QU!D"})");
+  EXPECT_THAT(log.Texts(platform::LogLevel::Warning),
+              ElementsAre("Page message 0: its data is not valid base64 and is refused"));
+  editor.log.PointAt(nullptr);
+}
+
 TEST_F(WebViewEditorDelegateTest, PageValueIsANormalizedPosition) {
   editor.HandlePageMessage(R"({"msg":"SPVFUI","paramIdx":2.9,"value":1})");
   editor.HandlePageMessage(R"({"msg":"SPVFUI","paramIdx":0,"value":0.25})");

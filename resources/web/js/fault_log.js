@@ -36,5 +36,5 @@ orrinvalePage.provide('faultLog', [], function () {
     window.PageFaults = () => faults.slice();
   }
 
-  return {record, guard, faults};
+  return {guard, faults};
 });

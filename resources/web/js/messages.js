@@ -115,7 +115,7 @@ orrinvalePage.provide('messages', ['base64'], function (base64) {
   }
 
   return {
-    tags, scopeFrames, spectrumBins,
+    tags,
     decodeAppMessage, decodeControlMessage,
     setParam, beginEdit, endEdit, appMessage, textMessage,
   };

@@ -72,10 +72,8 @@ orrinvalePage.provide('paramStore', ['params', 'messages'], function (params, me
     return {
       describe, fromPlugin, begin, change, end,
       params: () => list,
-      param: (id) => byId.get(id),
       position: (id) => positions.get(id),
       value: (id) => (byId.has(id) ? params.denormalize(byId.get(id), positions.get(id)) : undefined),
-      isEditing: (id) => editing.has(id),
       subscribe(listener) {
         listeners.add(listener);
         return () => listeners.delete(listener);

@@ -18,7 +18,7 @@ orrinvalePage.provide('renderer', ['faultLog'], function (faultLog) {
     let last = 0;
     let time = 0;
     let first = true;
-    const stats = {frames: 0, firstFrameMs: null, scriptMs: [], hiddenPauses: 0};
+    const stats = {frames: 0, firstFrameMs: null, scriptMs: [], hiddenPauses: 0, layerMs: layers.map(() => 0)};
 
     function fit() {
       const rect = canvas.getBoundingClientRect();
@@ -51,7 +51,11 @@ orrinvalePage.provide('renderer', ['faultLog'], function (faultLog) {
         spectrum: feeds.spectrum, scope: feeds.scope, grains: feeds.grains,
       };
       // A layer that fails leaves the others drawing.
-      for (const layer of layers) faultLog.guard('frame', () => layer.draw(ctx, picture));
+      layers.forEach((layer, i) => {
+        const layerStarted = performance.now();
+        faultLog.guard('frame', () => layer.draw(ctx, picture));
+        stats.layerMs[i] += performance.now() - layerStarted;
+      });
       first = false;
       ++stats.frames;
       if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now();
@@ -93,6 +97,7 @@ orrinvalePage.provide('renderer', ['faultLog'], function (faultLog) {
         return {
           frames: stats.frames, firstFrameMs: stats.firstFrameMs, running, hiddenPauses: stats.hiddenPauses,
           meanScriptMs: mean, maxScriptMs: recent.length ? Math.max(...recent) : 0,
+          meanLayerMs: stats.layerMs.map((ms) => (stats.frames ? ms / stats.frames : 0)),
           canvasWidth: width, canvasHeight: height,
         };
       },

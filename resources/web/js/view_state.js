@@ -32,5 +32,5 @@ orrinvalePage.provide('viewState', [], function () {
     });
   }
 
-  return {defaults, tabs, parse, serialize};
+  return {defaults, parse, serialize};
 });

@@ -4,8 +4,11 @@
 // fading behind it; and a spark for each grain, placed by its pan.
 'use strict';
 orrinvalePage.provide('visualScope', [], function () {
-  // Every 4th sample: 400 points per window are as smooth as 1600 here.
+  // Every 4th sample: 400 points per window are as smooth as 1600 here;
+  // the fading older windows take every 8th.
   const stride = 4;
+  const olderStride = 8;
+  const maxWindows = 6;
 
   function create() {
     return {
@@ -20,7 +23,7 @@ orrinvalePage.provide('visualScope', [], function () {
         const cx = w / 2;
         const cy = h / 2;
         const phase = Math.max(0, Math.round(ch2.scopePhase));
-        const windows = Math.min(frame.scope.trail.length, Math.max(1, Math.round(ch2.scopeTrail * 2.6)));
+        const windows = Math.min(frame.scope.trail.length, Math.max(1, Math.round(ch2.scopeTrail * maxWindows / 3)));
         ctx.globalCompositeOperation = 'lighter';
         ctx.lineJoin = 'round';
         ctx.lineWidth = Math.max(0.5, ch2.lineWidth * 1.2 * px);
@@ -28,7 +31,8 @@ orrinvalePage.provide('visualScope', [], function () {
           const {left, right} = frame.scope.trail[j];
           const n = left.length;
           ctx.beginPath();
-          for (let i = 0; i + phase < n; i += stride) {
+          const step = j === 0 ? stride : olderStride;
+          for (let i = 0; i + phase < n; i += step) {
             const a = left[i];
             const b = right[i + phase];
             // Side to side across, sum up and down, then turned by the motion.

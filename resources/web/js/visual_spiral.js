@@ -36,6 +36,9 @@ orrinvalePage.provide('visualSpiral', [], function () {
     let turn = 0;
     let hueDrift = 0;
     const pointLevels = new Float32Array(points);
+    const cosines = new Float32Array(points);
+    const sines = new Float32Array(points);
+    const radii = new Float32Array(points);
 
     return {
       draw(ctx, frame) {
@@ -51,19 +54,21 @@ orrinvalePage.provide('visualSpiral', [], function () {
         const inner = Math.min(rim * 0.9, rim * 0.2 * s.inner);
         const sweep = s.turns * 2 * Math.PI;
         const ray = rim * 0.3;
-        const place = (j, reach) => {
+        // Each point's direction and radius on the spiral, once a frame.
+        for (let j = 0; j < points; ++j) {
           const u = j / (points - 1);
           const angle = turn + u * sweep;
-          const r = inner + (rim - inner) * u + reach;
-          return [cx + r * Math.cos(angle), cy + r * Math.sin(angle)];
-        };
-
+          cosines[j] = Math.cos(angle);
+          sines[j] = Math.sin(angle);
+          radii[j] = inner + (rim - inner) * u;
+        }
         ctx.globalCompositeOperation = 'source-over';
         ctx.lineCap = 'round';
         ctx.lineJoin = 'round';
         ctx.beginPath();
         for (let j = 0; j < points; ++j) {
-          const [x, y] = place(j, 0);
+          const x = cx + radii[j] * cosines[j];
+          const y = cy + radii[j] * sines[j];
           if (j === 0) ctx.moveTo(x, y);
           else ctx.lineTo(x, y);
         }
@@ -82,10 +87,10 @@ orrinvalePage.provide('visualSpiral', [], function () {
             for (let j = band * perBand; j < (band + 1) * perBand; ++j) {
               const level = pointLevels[j];
               if (level < 0.02 || Math.min(strengths - 1, Math.floor(level * strengths)) !== strength) continue;
-              const [x0, y0] = place(j, 0);
-              const [x1, y1] = place(j, ray * level * level);
-              ctx.moveTo(x0, y0);
-              ctx.lineTo(x1, y1);
+              const r = radii[j];
+              const reach = r + ray * level * level;
+              ctx.moveTo(cx + r * cosines[j], cy + r * sines[j]);
+              ctx.lineTo(cx + reach * cosines[j], cy + reach * sines[j]);
               any = true;
             }
             if (!any) continue;

@@ -29,4 +29,4 @@ function description() {
   return JSON.parse(fs.readFileSync(path.join(__dirname, 'description.json'), 'utf8'));
 }
 
-module.exports = {loadPage, description, pageScripts};
+module.exports = {loadPage, description};

@@ -1,0 +1,17 @@
+# Fails unless the module's dynamic symbol table defines exactly clap_entry
+# and clap_factory.
+execute_process(COMMAND nm -D --defined-only "${MODULE}" OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(names)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
+  list(APPEND names "${name}")
+endforeach()
+list(SORT names)
+if(NOT names STREQUAL "clap_entry;clap_factory")
+  message(FATAL_ERROR "the module exports ${names}; expected clap_entry;clap_factory")
+endif()
+message(STATUS "exports: ${names}")

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "pluginterfaces/base/ipluginbase.h"
+
+// The factory's and the one class's information of Orrinvale's VST3 module,
+// built once per process.
+const Steinberg::PFactoryInfo& OrrinvaleFactoryInfo();
+const Steinberg::PClassInfo2& OrrinvaleClassInfo();

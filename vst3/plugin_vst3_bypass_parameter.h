@@ -1,0 +1,16 @@
+#pragma once
+
+#include "public.sdk/source/vst/vstparameters.h"
+
+namespace plugkit {
+
+// The bypass switch that effects and MIDI effects publish: a list of "off"
+// and "on" under kVST3BypassParamId, flagged as the host's bypass.
+class PluginVST3BypassParameter : public Steinberg::Vst::StringListParameter {
+ public:
+  PluginVST3BypassParameter();
+
+  OBJ_METHODS(PluginVST3BypassParameter, StringListParameter)
+};
+
+}  // namespace plugkit

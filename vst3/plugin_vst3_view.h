@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/host_code.h"
+#include "core/key_stroke.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "public.sdk/source/common/pluginview.h"
+#include "vst3/vst3_key_mapping.h"
+
+// The IPlugView a VST3 host gets from createView: places the plug-in's
+// editor in the host's X11 window, negotiates its size, passes the content
+// scale and forwards the host's keys. Holds a reference on the plug-in for
+// its whole life; the plug-in's link to it ends with it. UI thread only.
+template <class Plugin>
+class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugViewContentScaleSupport {
+ public:
+  explicit PluginVST3View(Plugin* plugin) : plugin_(plugin) { plugin_->addRef(); }
+
+  ~PluginVST3View() override {
+    if (plugin_->currentView == this) plugin_->currentView = nullptr;
+    plugin_->release();
+  }
+
+  Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override {
+    return plugin_->hasEditor && IsX11(type) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+  }
+
+  // The parent is the host's X11 window id.
+  Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override {
+    if (!plugin_->hasEditor) return Steinberg::kResultFalse;
+    if (IsX11(type)) {
+      plugin_->AttachEditor(static_cast<platform::NativeWindow>(reinterpret_cast<std::uintptr_t>(parent)));
+    }
+    CPluginView::attached(parent, type);
+    return Steinberg::kResultOk;
+  }
+
+  Steinberg::tresult PLUGIN_API removed() override {
+    if (plugin_->hasEditor) plugin_->DetachEditor();
+    CPluginView::removed();
+    return Steinberg::kResultOk;
+  }
+
+  Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override {
+    if (!plugin_->hasEditor || size == nullptr) return Steinberg::kResultFalse;
+    *size = Steinberg::ViewRect(0, 0, plugin_->viewWidth, plugin_->viewHeight);
+    return Steinberg::kResultOk;
+  }
+
+  // The size the host sets is the one getSize answers from then on.
+  Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override {
+    if (newSize == nullptr || !plugin_->hostCanResize) return Steinberg::kResultFalse;
+    setRect(*newSize);
+    const int width = newSize->right - newSize->left;
+    const int height = newSize->bottom - newSize->top;
+    plugin_->HandleParentResize(width, height);
+    plugin_->viewWidth = width;
+    plugin_->viewHeight = height;
+    return Steinberg::kResultOk;
+  }
+
+  Steinberg::tresult PLUGIN_API canResize() override {
+    return plugin_->hasEditor && plugin_->hostCanResize ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+  }
+
+  Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override {
+    if (rect == nullptr) return Steinberg::kResultFalse;
+    int width = rect->right - rect->left;
+    int height = rect->bottom - rect->top;
+    if (!plugin_->ClampEditorSize(width, height)) {
+      rect->right = rect->left + width;
+      rect->bottom = rect->top + height;
+    }
+    return Steinberg::kResultOk;
+  }
+
+  Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override {
+    KeyStrokeOrNone stroke = StrokeFor(key, keyCode, modifiers);
+    return stroke.taken && plugin_->HandleKeyDown(stroke.key) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+  }
+
+  Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                        Steinberg::int16 modifiers) override {
+    KeyStrokeOrNone stroke = StrokeFor(key, keyCode, modifiers);
+    return stroke.taken && plugin_->HandleKeyUp(stroke.key) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+  }
+
+  Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override {
+    plugin_->ApplyDisplayScale(factor);
+    return Steinberg::kResultOk;
+  }
+
+  // The host frame, for resize requests.
+  Steinberg::IPlugFrame* Frame() const { return plugFrame; }
+
+  OBJ_METHODS(PluginVST3View, CPluginView)
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override {
+    QUERY_INTERFACE(iid, obj, Steinberg::IPlugViewContentScaleSupport::iid, Steinberg::IPlugViewContentScaleSupport)
+    QUERY_INTERFACE(iid, obj, Steinberg::IPlugView::iid, Steinberg::IPlugView)
+    QUERY_INTERFACE(iid, obj, Steinberg::FUnknown::iid, Steinberg::IPlugView)
+    return CPluginView::queryInterface(iid, obj);
+  }
+  REFCOUNT_METHODS(CPluginView)
+
+ private:
+  struct KeyStrokeOrNone {
+    bool taken = false;
+    plugkit::KeyStroke key;
+  };
+
+  static bool IsX11(Steinberg::FIDString type) {
+    return type != nullptr && std::strcmp(type, Steinberg::kPlatformTypeX11EmbedWindowID) == 0;
+  }
+
+  // REAPER takes only the space key from the editor; elsewhere every key.
+  KeyStrokeOrNone StrokeFor(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) const {
+    KeyStrokeOrNone stroke;
+    if (plugin_->hostCode == plugkit::HostCode::Reaper) {
+      if (keyCode != 7) return stroke;
+      stroke.key.virtualKey = 32;
+      stroke.key.utf8[0] = ' ';
+      stroke.key.shift = (modifiers & 1) != 0;
+      stroke.key.alt = (modifiers & 2) != 0;
+      stroke.key.ctrl = (modifiers & 4) != 0;
+    } else {
+      stroke.key = plugkit::KeyStrokeFromVST3Key(key, keyCode, modifiers);
+    }
+    stroke.taken = true;
+    return stroke;
+  }
+
+  Plugin* const plugin_;
+};
