@@ -2,6 +2,8 @@
 
 #include <gdk/gdkx.h>
 
+#include "platform/linux/gtk_client_container.h"
+
 namespace platform {
 
 std::optional<CapturedImage> GdkWindowCapture::CaptureClientArea(NativeWindow window) {
@@ -12,10 +14,13 @@ std::optional<CapturedImage> GdkWindowCapture::CaptureClientArea(NativeWindow wi
   GdkWindow* source = own ? GDK_WINDOW(g_object_ref(own)) : gdk_x11_window_foreign_new_for_display(display, window);
   GdkPixbuf* pixels = nullptr;
   if (source) {
-    const int width = gdk_window_get_width(source);
-    const int height = gdk_window_get_height(source);
-    if (width > 0 && height > 0 && gdk_window_is_viewable(source)) {
-      pixels = gdk_pixbuf_get_from_window(source, 0, 0, width, height);
+    // A window with a client area shows that area only.
+    GdkRectangle area{0, 0, gdk_window_get_width(source), gdk_window_get_height(source)};
+    if (GtkWidget* container = ClientContainerOf(window)) {
+      gtk_widget_get_allocation(container, &area);
+    }
+    if (area.width > 0 && area.height > 0 && gdk_window_is_viewable(source)) {
+      pixels = gdk_pixbuf_get_from_window(source, area.x, area.y, area.width, area.height);
     }
     g_object_unref(source);
   }

@@ -1,5 +1,7 @@
 #include "platform/linux/gtk_main_window.h"
 
+#include "platform/linux/gtk_client_container.h"
+
 #include <gdk/gdkx.h>
 
 #include <algorithm>
@@ -59,8 +61,7 @@ GtkMainWindow::GtkMainWindow(const std::string& title, MainWindowEvents& events)
   g_signal_connect(client_, "size-allocate", G_CALLBACK(OnClientAllocated), this);
   gtk_widget_show_all(column);
   gtk_widget_realize(window_);
-  gtk_widget_realize(client_);
-  gdk_window_ensure_native(gtk_widget_get_window(client_));
+  MarkClientContainer(window_, client_);
 }
 
 GtkMainWindow::~GtkMainWindow() {
@@ -74,7 +75,7 @@ int GtkMainWindow::Scale() const { return std::max(1, gtk_widget_get_scale_facto
 
 NativeWindow GtkMainWindow::Id() const { return GDK_WINDOW_XID(gtk_widget_get_window(window_)); }
 
-NativeWindow GtkMainWindow::ClientWindow() const { return GDK_WINDOW_XID(gtk_widget_get_window(client_)); }
+NativeWindow GtkMainWindow::ClientWindow() const { return Id(); }
 
 void GtkMainWindow::SetMenu(const std::vector<MenuPopup>& popups, const std::vector<Accelerator>& accelerators) {
   accelerators_ = accelerators;

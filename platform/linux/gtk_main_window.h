@@ -10,11 +10,12 @@
 
 namespace platform {
 
-// The main window on GTK 3 under X11: a menu bar above a container with a
-// native window of its own that spans the client area. The editor's view,
-// a widget of this process, goes into that container as its child (no
-// XEmbed), so keys, focus and sizes are the window's own; accelerators are
-// served before the view sees a key.
+// The main window on GTK 3 under X11: a menu bar above the client area's
+// container. ClientWindow names the window, and through it the container
+// (platform/linux/gtk_client_container.h), into which the editor's view, a
+// widget of this process, goes as a child (no XEmbed), so keys, focus and
+// sizes are the window's own; accelerators are served before the view sees
+// a key.
 class GtkMainWindow final : public MainWindow {
  public:
   ~GtkMainWindow() override;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/gpu_render_node.h"
+#include "platform/linux/gtk_client_container.h"
 
 namespace platform {
 namespace {
@@ -119,15 +120,6 @@ std::vector<PermissionKind> KindsOf(WebKitPermissionRequest* request) {
   return {PermissionKind::Other};
 }
 
-// The GTK container of this process that owns the X11 window; nullptr for
-// a window of another process.
-GtkWidget* OwnContainer(GdkDisplay* display, NativeWindow window) {
-  GdkWindow* own = gdk_x11_window_lookup_for_display(display, window);
-  gpointer widget = nullptr;
-  if (own) gdk_window_get_user_data(own, &widget);
-  return (widget && GTK_IS_CONTAINER(widget) && !GTK_IS_SOCKET(widget)) ? GTK_WIDGET(widget) : nullptr;
-}
-
 bool WindowExists(GdkDisplay* display, NativeWindow window) {
   XWindowAttributes attributes;
   gdk_x11_display_error_trap_push(display);
@@ -170,7 +162,7 @@ WebKitWebController::WebKitWebController(WebKitWebContext* context, NativeWindow
 
   // A container of this process takes the view as its child: the view is
   // then part of that window, sized and focused by it.
-  if (GtkWidget* container = OwnContainer(X11Display(), parentWindow)) {
+  if (GtkWidget* container = ClientContainerOf(parentWindow)) {
     container_ = container;
     g_object_add_weak_pointer(G_OBJECT(container_), reinterpret_cast<gpointer*>(&container_));
     gtk_container_add(GTK_CONTAINER(container_), GTK_WIDGET(view_));
@@ -289,10 +281,8 @@ void WebKitWebController::ApplySettings(const WebViewSettings& settings) {
   webkit_settings_set_enable_media_stream(webSettings, TRUE);
   // Without a GPU, WebKit composites through a software OpenGL rasterizer,
   // which takes several cores for a page that animates; painting without
-  // compositing takes a fraction of one. A view inside a window of this
-  // process keeps compositing: without it, WebKitGTK leaves it unpainted on
-  // the screen there (measured under Xvfb).
-  if (!HasGpuRenderNode() && plug_) {
+  // compositing takes a fraction of one.
+  if (!HasGpuRenderNode()) {
     webkit_settings_set_hardware_acceleration_policy(webSettings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   scriptDialogsEnabled_ = settings.defaultScriptDialogsEnabled;

@@ -15,9 +15,9 @@
 namespace platform {
 
 // A WebKitWebView in a GtkPlug whose X11 window is a child of a foreign
-// parent window, or, when the parent is a GTK container of this process
-// (the standalone program's client area), a child widget of that container;
-// it is both the controller and the view. UI thread only.
+// parent window, or, when the parent is a window of this process with a
+// client area (the standalone program's), a child widget of the client
+// area's container; it is both the controller and the view. UI thread only.
 class WebKitWebController final : public WebController, public WebView {
  public:
   // nullptr when the parent window does not exist.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/gdk_window_capture.h"
+#include "platform/linux/gtk_client_container.h"
 #include "platform/linux/gtk_main_window.h"
 #include "tests/platform/web_test_support.h"
 
@@ -46,10 +47,8 @@ void PressKey(GtkWidget* widget, guint keyval, GdkModifierType state) {
 // A view of this process in the client area, filling it with one colour;
 // it goes into the client window's container, as the web view does.
 GtkWidget* ColouredView(platform::MainWindow& window, double red, double green, double blue) {
-  GdkWindow* client = gdk_x11_window_lookup_for_display(gdk_display_get_default(), window.ClientWindow());
-  gpointer container = nullptr;
-  if (client) gdk_window_get_user_data(client, &container);
-  if (!container || !GTK_IS_CONTAINER(container)) return nullptr;
+  GtkWidget* container = platform::ClientContainerOf(window.ClientWindow());
+  if (!container) return nullptr;
   GtkWidget* area = gtk_drawing_area_new();
   gtk_widget_set_has_window(area, TRUE);
   static double colour[3];

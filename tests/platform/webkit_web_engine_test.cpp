@@ -13,6 +13,7 @@
 // After gtest: X11 defines None and Bool.
 #include <gdk/gdkx.h>
 
+#include "platform/linux/gtk_client_container.h"
 #include "platform/linux/webkit_web_controller.h"
 #include "platform/linux/x11_window_metrics.h"
 #include "platform/web_view_events.h"
@@ -229,15 +230,14 @@ TEST_F(WebKitBackingTest, AMissingOrVanishingParentWindowEndsNothingButTheView) 
   EXPECT_EQ(Evaluate("document.title"), "\"own\"") << "the other view still works";
 }
 
-TEST_F(WebKitBackingTest, InAContainerOfThisProcessTheViewIsItsChildAndItsWindowGoesFirst) {
+TEST_F(WebKitBackingTest, InTheClientAreaOfAWindowOfThisProcessTheViewIsAChildWidget) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWidget* container = gtk_event_box_new();
   gtk_container_add(GTK_CONTAINER(window), container);
   gtk_window_resize(GTK_WINDOW(window), 300, 200);
   gtk_widget_show_all(window);
-  gtk_widget_realize(container);
-  gdk_window_ensure_native(gtk_widget_get_window(container));
-  const NativeWindow id = GDK_WINDOW_XID(gtk_widget_get_window(container));
+  MarkClientContainer(window, container);
+  const NativeWindow id = GDK_WINDOW_XID(gtk_widget_get_window(window));
   bool done = false;
   std::unique_ptr<WebController> inside;
   environment->CreateController(id, [&](std::unique_ptr<WebController> made) {
