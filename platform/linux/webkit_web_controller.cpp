@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/gpu_render_node.h"
+#include "platform/linux/gtk_client_container.h"
 
 namespace platform {
 namespace {
@@ -138,7 +139,7 @@ std::unique_ptr<WebKitWebController> WebKitWebController::Create(WebKitWebContex
   gdk_x11_display_error_trap_push(display);
   std::unique_ptr<WebKitWebController> controller(new WebKitWebController(context, parentWindow));
   gdk_display_sync(display);
-  if (gdk_x11_display_error_trap_pop(display) != 0 || !gtk_widget_get_realized(controller->plug_)) {
+  if (gdk_x11_display_error_trap_pop(display) != 0 || !gtk_widget_get_realized(controller->Shown())) {
     return nullptr;
   }
   return controller;
@@ -159,6 +160,15 @@ WebKitWebController::WebKitWebController(WebKitWebContext* context, NativeWindow
   g_signal_connect(view_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
 
+  // A container of this process takes the view as its child: the view is
+  // then part of that window, sized and focused by it.
+  if (GtkWidget* container = ClientContainerOf(parentWindow)) {
+    container_ = container;
+    g_object_add_weak_pointer(G_OBJECT(container_), reinterpret_cast<gpointer*>(&container_));
+    gtk_container_add(GTK_CONTAINER(container_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    return;
+  }
   // Without an XEmbed embedder on the other side nobody maps the plug: map
   // its window by hand once it exists.
   plug_ = gtk_plug_new(static_cast<Window>(parentWindow));
@@ -188,15 +198,26 @@ void WebKitWebController::Close() {
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
   g_object_set_data(G_OBJECT(view_), kControllerKey, nullptr);
-  gtk_widget_destroy(plug_);
-  g_object_unref(plug_);
-  plug_ = nullptr;
+  if (plug_) {
+    gtk_widget_destroy(plug_);
+    g_object_unref(plug_);
+    plug_ = nullptr;
+  }
+  if (container_) {
+    gtk_container_remove(GTK_CONTAINER(container_), GTK_WIDGET(view_));
+    g_object_remove_weak_pointer(G_OBJECT(container_), reinterpret_cast<gpointer*>(&container_));
+    container_ = nullptr;
+  }
   g_object_unref(view_);
   g_object_unref(content_);
 }
 
 void WebKitWebController::SetVisible(bool visible) {
   if (closed_) {
+    return;
+  }
+  if (!plug_) {
+    gtk_widget_set_visible(GTK_WIDGET(view_), visible);
     return;
   }
   GdkWindow* window = gtk_widget_get_window(plug_);
@@ -210,7 +231,8 @@ void WebKitWebController::SetVisible(bool visible) {
 }
 
 void WebKitWebController::SetBounds(const WebBounds& bounds) {
-  if (closed_) {
+  // Inside a container of this process the container sizes the view.
+  if (closed_ || !plug_) {
     return;
   }
   // GTK sizes are in logical pixels.
@@ -243,6 +265,10 @@ void WebKitWebController::MoveFocus() {
   }
   GdkDisplay* display = X11Display();
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+  // Inside a window of this process the window keeps the X focus.
+  if (!plug_) {
+    return;
+  }
   if (GdkWindow* window = gtk_widget_get_window(plug_); display && window) {
     XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window), RevertToParent, CurrentTime);
   }
