@@ -8,4 +8,6 @@ bool RemoteShell::OpenWebAddress(const char* uri) {
   return IsOpenableWebAddress(uri) && link_->Connect() && link_->Send(webhost::OpenWebAddress{uri});
 }
 
+bool RemoteShell::OpenLocalFile(const char*) { return false; }
+
 }  // namespace platform

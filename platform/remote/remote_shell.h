@@ -18,6 +18,9 @@ class RemoteShell final : public Shell {
   // helper has the address (starting it when none runs), whether the
   // browser then starts or not.
   bool OpenWebAddress(const char* uri) override;
+  // The plug-ins open no local files (only the standalone program shows
+  // its screenshots): refused.
+  bool OpenLocalFile(const char* path) override;
 
  private:
   const std::shared_ptr<WebHostLink> link_;
