@@ -56,6 +56,11 @@ bool PluginAPP::EmitSysEx(const SysExMessage& message) {
 
 void PluginAPP::HandleSysExFromView(const SysExMessage& message) { EmitSysEx(message); }
 
+void PluginAPP::HandlePageLoaded() {
+  ++pageLoads;
+  PluginAPIBase::HandlePageLoaded();
+}
+
 bool PluginAPP::ResizeHostWindow(int width, int height) {
   if (width == viewWidth && height == viewHeight) return false;
   if (host != nullptr && host->mainWindow != nullptr) {

@@ -41,6 +41,8 @@ class PluginAPP : public PluginAPIBase, public PluginProcessor {
   bool EmitSysEx(const SysExMessage& message) override;
   // Straight on to EmitSysEx.
   void HandleSysExFromView(const SysExMessage& message) override;
+  // Counts the loads, then the handshake of the bases.
+  void HandlePageLoaded() override;
   // Sizes the main window so that its client area holds the new editor
   // size at the window's scale; false for the size it has.
   bool ResizeHostWindow(int width, int height) override;
@@ -50,6 +52,8 @@ class PluginAPP : public PluginAPIBase, public PluginProcessor {
   SpscRing<MidiMessage> midiInQueue{kMidiInQueueSlots};
   SpscRing<SysExCopy> sysexInQueue{kSysExInQueueSlots};
   AudioStep audioStep{*this, *this, kStandaloneAudioStep};
+  // Completed loads of the editor page; UI thread.
+  int pageLoads = 0;
 
  private:
   bool MayEmit() const;

@@ -176,11 +176,26 @@ void ProgramWindow::OnTimer(int timerId) {
   }
 }
 
+bool ProgramWindow::PageShown() {
+  PluginAPP& plugin = *host_->plugin;
+  if (plugin.pageLoads == 0) return false;
+  if (!askedPage_) {
+    askedPage_ = true;
+    plugin.RunScript("0", [this, alive = std::weak_ptr<bool>(alive_)](const char*) {
+      if (alive.expired() || !window_) return;
+      pageCaughtUp_ = true;
+      paintsWhenCaughtUp_ = window_->ClientPaints();
+    });
+  }
+  return pageCaughtUp_ && window_->ClientPaints() > paintsWhenCaughtUp_;
+}
+
 void ProgramWindow::TakeModeScreenshot() {
-  // The page paints some time after it has loaded: wait (bounded) until the
-  // client area shows more than one colour.
+  // The page paints some time after it has loaded and built itself: wait
+  // (bounded) for a frame that shows it.
+  const bool shown = PageShown();
   const std::optional<platform::CapturedImage> image = services_.capture.CaptureClientArea(window_->ClientWindow());
-  if ((!image || !ShowsContent(*image)) && screenshotWaitedMs_ < kScreenshotPatienceMs) {
+  if ((!shown || !image || !ShowsContent(*image)) && screenshotWaitedMs_ < kScreenshotPatienceMs) {
     screenshotWaitedMs_ += screenshotWaitedMs_ == 0 ? kScreenshotDelayMs : kScreenshotRetryMs;
     window_->StartTimer(kScreenshotTimer, kScreenshotRetryMs);
     return;

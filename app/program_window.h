@@ -78,12 +78,22 @@ class ProgramWindow final : public platform::MainWindowEvents {
   void ApplySizeLimits();
   void ShowPreferences();
   void TakeModeScreenshot();
+  // Whether the page shows what it was sent at its load: it has loaded, it
+  // has run every script sent then, and a frame has been painted since.
+  bool PageShown();
 
   std::unique_ptr<StandaloneHost> host_;
   const ProgramWindowServices services_;
   std::function<void()> onDestroyed_;
   std::unique_ptr<platform::MainWindow> window_;
   int screenshotWaitedMs_ = 0;
+  // Screenshot mode: a script sent after the page's load has come back, so
+  // the page has taken everything sent at the load; the client area had
+  // been painted this often then.
+  bool pageCaughtUp_ = false;
+  bool askedPage_ = false;
+  int paintsWhenCaughtUp_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace plugkit

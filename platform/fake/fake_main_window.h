@@ -48,6 +48,7 @@ class FakeMainWindow final : public MainWindow {
   void StartTimer(int timerId, int intervalMs) override { timers[timerId] = intervalMs; }
   void StopTimer(int timerId) override { timers.erase(timerId); }
   WindowRect PrimaryScreen() const override { return WindowRect{0, 0, 1920, 1080}; }
+  int ClientPaints() const override { return paints; }
 
   // The timer's tick, as the window would report it.
   void Fire(int timerId) {
@@ -65,6 +66,7 @@ class FakeMainWindow final : public MainWindow {
   std::optional<WindowRect> limits;
   bool shown = false;
   int broughtToFront = 0;
+  int paints = 0;
   std::map<int, int> timers;
 };
 

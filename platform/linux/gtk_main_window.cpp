@@ -59,6 +59,11 @@ GtkMainWindow::GtkMainWindow(const std::string& title, MainWindowEvents& events)
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(OnScaleFactor), this);
   g_signal_connect(client_, "size-allocate", G_CALLBACK(OnClientAllocated), this);
+  g_signal_connect_after(client_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+                           ++static_cast<GtkMainWindow*>(data)->clientPaints_;
+                           return FALSE;
+                         }),
+                         this);
   gtk_widget_show_all(column);
   gtk_widget_realize(window_);
   MarkClientContainer(window_, client_);

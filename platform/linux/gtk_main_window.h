@@ -36,6 +36,7 @@ class GtkMainWindow final : public MainWindow {
   void StartTimer(int timerId, int intervalMs) override;
   void StopTimer(int timerId) override;
   WindowRect PrimaryScreen() const override;
+  int ClientPaints() const override { return clientPaints_; }
 
  private:
   friend class GtkMainWindowFactory;
@@ -59,6 +60,7 @@ class GtkMainWindow final : public MainWindow {
   std::map<int, guint> timers_;
   // Timer ids handed to GLib, owned here.
   std::vector<std::unique_ptr<std::pair<GtkMainWindow*, int>>> timerTokens_;
+  int clientPaints_ = 0;
   int lastClientWidth_ = -1;
   int lastClientHeight_ = -1;
 };

@@ -18,7 +18,8 @@ class RemoteShell final : public Shell {
   // helper has the address (starting it when none runs), whether the
   // browser then starts or not.
   bool OpenWebAddress(const char* uri) override;
-  // Nothing in the plug-in builds shows a local file; refused.
+  // The plug-ins open no local files (only the standalone program shows
+  // its screenshots): refused.
   bool OpenLocalFile(const char* path) override;
 
  private:

@@ -21,6 +21,7 @@
 #include "platform/fake/fake_web_services.h"
 #include "tests/app/probe_plugin.h"
 #include "tests/support/folder_fixture.h"
+#include "tests/webview/recording_web_view_host.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ class ProgramWindowTest : public testsupport::FolderFixture {
   platform::FakeDialogRunner dialogs;
   platform::FakeWindowCapture capture;
   platform::FakeShell shell;
-  StandaloneServices hostServices{devices, messages, metrics, {.userFolders = &folders}, {}};
+  testsupport::RecordingHostFactory views;
+  StandaloneServices hostServices{devices, messages, metrics, {.userFolders = &folders}, views.Factory()};
   ProgramWindowServices windowServices{windows, dialogs, messages, capture, shell, metrics};
   std::unique_ptr<ProgramWindow> program;
   FakeMainWindow* window = nullptr;
@@ -142,12 +144,24 @@ TEST_F(ProgramWindowTest, PreferencesOkWritesTheSettingsAndCancelDoesNot) {
   EXPECT_NE(Content("Orrinvale/settings.ini").find("buffer=1024"), std::string::npos);
 }
 
-TEST_F(ProgramWindowTest, ScreenshotModeWaitsForAPaintedPageThenWritesItAndEnds) {
+TEST_F(ProgramWindowTest, ScreenshotModeWaitsForAFrameOfTheLoadedPageThenWritesItAndEnds) {
   Open(PathOf("shot.png"));
   ASSERT_EQ(window->timers.at(kScreenshotTimer), 500);
-  capture.image = platform::CapturedImage{4, 2, std::vector<std::uint8_t>(32, 255)};  // not painted yet
+  ASSERT_NE(views.last, nullptr) << "the editor is attached";
+  capture.image = Picture(40, 20);
   window->Fire(kScreenshotTimer);
-  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(destroyed, 0) << "the page has not loaded";
+  probe->HandlePageLoaded();
+  window->Fire(kScreenshotTimer);
+  ASSERT_FALSE(views.last->completions.empty());
+  EXPECT_EQ(destroyed, 0) << "the page has not run what was sent at its load";
+  views.last->completions.back()("0");
+  window->Fire(kScreenshotTimer);
+  EXPECT_EQ(destroyed, 0) << "no frame since";
+  window->paints = 1;
+  capture.image = platform::CapturedImage{4, 2, std::vector<std::uint8_t>(32, 255)};
+  window->Fire(kScreenshotTimer);
+  EXPECT_EQ(destroyed, 0) << "a plain area is no page";
   EXPECT_FALSE(std::filesystem::exists(PathOf("shot.png")));
   capture.image = Picture(40, 20);
   window->Fire(kScreenshotTimer);
