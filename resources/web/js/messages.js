@@ -34,8 +34,7 @@ orrinvalePage.provide('messages', ['base64'], function (base64) {
     const start = bytes.byteOffset + offset;
     const values = new Float32Array(bytes.buffer.slice(start, start + 4 * count));
     for (let i = 0; i < count; ++i) {
-      const v = values[i];
-      if (v - v !== 0) values[i] = 0;
+      if (!Number.isFinite(values[i])) values[i] = 0;
     }
     return values;
   }
