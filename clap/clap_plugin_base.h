@@ -10,7 +10,7 @@
 #include "clap/ext/note-ports.h"
 #include "clap/ext/params.h"
 #include "clap/missing_ext/audio_ports_config.h"
-#include "clap/missing_ext/posix_fd_support.h"
+#include "platform/host_loops/clap_posix_fd_support.h"
 #include "clap/missing_ext/render.h"
 #include "clap/plugin.h"
 #include "clap/stream.h"

@@ -13,23 +13,23 @@ const clap_host_timer_support_t* TimerSupportOf(const clap_host_t* host) {
   return found && found->register_timer && found->unregister_timer ? found : nullptr;
 }
 
-const clap_fd::HostPosixFdSupport* FdSupportOf(const clap_host_t* host) {
-  const auto* found = static_cast<const clap_fd::HostPosixFdSupport*>(host->get_extension(host, clap_fd::kExtensionId));
+const clap_host_posix_fd_support_t* FdSupportOf(const clap_host_t* host) {
+  const auto* found = static_cast<const clap_host_posix_fd_support_t*>(host->get_extension(host, CLAP_EXT_POSIX_FD_SUPPORT));
   return found && found->register_fd && found->modify_fd && found->unregister_fd ? found : nullptr;
 }
 
 std::uint32_t FlagsOf(unsigned events) {
-  std::uint32_t flags = clap_fd::kError;
-  if (events & UiScheduler::kFdReadable) flags |= clap_fd::kRead;
-  if (events & UiScheduler::kFdWritable) flags |= clap_fd::kWrite;
+  std::uint32_t flags = CLAP_POSIX_FD_ERROR;
+  if (events & UiScheduler::kFdReadable) flags |= CLAP_POSIX_FD_READ;
+  if (events & UiScheduler::kFdWritable) flags |= CLAP_POSIX_FD_WRITE;
   return flags;
 }
 
 unsigned EventsOf(std::uint32_t flags) {
   unsigned events = 0;
-  if (flags & clap_fd::kRead) events |= UiScheduler::kFdReadable;
-  if (flags & clap_fd::kWrite) events |= UiScheduler::kFdWritable;
-  if (flags & clap_fd::kError) events |= UiScheduler::kFdError;
+  if (flags & CLAP_POSIX_FD_READ) events |= UiScheduler::kFdReadable;
+  if (flags & CLAP_POSIX_FD_WRITE) events |= UiScheduler::kFdWritable;
+  if (flags & CLAP_POSIX_FD_ERROR) events |= UiScheduler::kFdError;
   return events;
 }
 

@@ -82,7 +82,7 @@ class ClapHostScheduler final : public UiScheduler {
   const clap_host_t* const host_;
   bool started_ = false;
   const clap_host_timer_support_t* timers_ = nullptr;
-  const clap_fd::HostPosixFdSupport* fds_ = nullptr;
+  const clap_host_posix_fd_support_t* fds_ = nullptr;
   TimerId lastTimerId_ = 0;
   WatchId lastWatchId_ = 0;
   std::map<TimerId, Tick> ticks_;

@@ -1,44 +1,39 @@
 #pragma once
 
-#include <clap/host.h>
-#include <clap/plugin.h>
-
+// "clap.posix-fd-support", missing from the CLAP 1.1 headers the build uses;
+// laid out as CLAP 1.2 declares it, so its own header can replace this one.
+// It lives here rather than with the CLAP wrapper's other missing
+// declarations because the UI scheduler over a CLAP host's loop needs it too.
 #include <cstddef>
 #include <cstdint>
 
-// The CLAP extension "clap.posix-fd-support" (CLAP 1.0 and later), which
-// the CLAP 1.1 headers this project builds with lack. Its records are laid
-// out as CLAP defines them, in a namespace of their own so that the real
-// header can stand beside this one.
-namespace platform::clap_fd {
+#include <clap/host.h>
+#include <clap/plugin.h>
 
-inline constexpr char kExtensionId[] = "clap.posix-fd-support";
+static CLAP_CONSTEXPR const char CLAP_EXT_POSIX_FD_SUPPORT[] = "clap.posix-fd-support";
 
-// clap_posix_fd_flags_t
-inline constexpr std::uint32_t kRead = 1 << 0;
-inline constexpr std::uint32_t kWrite = 1 << 1;
-inline constexpr std::uint32_t kError = 1 << 2;
+extern "C" {
 
-// clap_plugin_posix_fd_support
-struct PluginPosixFdSupport {
-  // [main-thread]
-  void(CLAP_ABI* on_fd)(const clap_plugin_t* plugin, int fd, std::uint32_t flags);
+enum {
+  CLAP_POSIX_FD_READ = 1 << 0,
+  CLAP_POSIX_FD_WRITE = 1 << 1,
+  CLAP_POSIX_FD_ERROR = 1 << 2,
 };
+typedef uint32_t clap_posix_fd_flags_t;
 
-// clap_host_posix_fd_support
-struct HostPosixFdSupport {
-  // [main-thread]
-  bool(CLAP_ABI* register_fd)(const clap_host_t* host, int fd, std::uint32_t flags);
-  // [main-thread]
-  bool(CLAP_ABI* modify_fd)(const clap_host_t* host, int fd, std::uint32_t flags);
-  // [main-thread]
+typedef struct clap_plugin_posix_fd_support {
+  void(CLAP_ABI* on_fd)(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
+} clap_plugin_posix_fd_support_t;
+
+typedef struct clap_host_posix_fd_support {
+  bool(CLAP_ABI* register_fd)(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
+  bool(CLAP_ABI* modify_fd)(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
   bool(CLAP_ABI* unregister_fd)(const clap_host_t* host, int fd);
-};
+} clap_host_posix_fd_support_t;
 
-static_assert(sizeof(PluginPosixFdSupport) == 8 && offsetof(PluginPosixFdSupport, on_fd) == 0);
-static_assert(sizeof(HostPosixFdSupport) == 24);
-static_assert(offsetof(HostPosixFdSupport, register_fd) == 0);
-static_assert(offsetof(HostPosixFdSupport, modify_fd) == 8);
-static_assert(offsetof(HostPosixFdSupport, unregister_fd) == 16);
+}  // extern "C"
 
-}  // namespace platform::clap_fd
+static_assert(sizeof(clap_posix_fd_flags_t) == 4);
+static_assert(sizeof(clap_plugin_posix_fd_support_t) == 8);
+static_assert(sizeof(clap_host_posix_fd_support_t) == 24 && offsetof(clap_host_posix_fd_support_t, modify_fd) == 8 &&
+              offsetof(clap_host_posix_fd_support_t, unregister_fd) == 16);

@@ -8,7 +8,7 @@
 #include "clap/ext/gui.h"
 #include "clap/ext/params.h"
 #include "clap/ext/timer-support.h"
-#include "clap/missing_ext/posix_fd_support.h"
+#include "platform/host_loops/clap_posix_fd_support.h"
 #include "clap/orrinvale_clap_instance.h"
 #include "clap/orrinvale_descriptor.h"
 #include "tests/clap/harness/event_lists.h"

@@ -60,15 +60,15 @@ TEST_F(ClapHostSchedulerTest, WatchesAreTheHostsDescriptorsWithTheirFlags) {
   std::vector<unsigned> seen;
   const auto id = scheduler.WatchFd(fds[1], UiScheduler::kFdReadable, [&](unsigned ready) { seen.push_back(ready); });
   ASSERT_NE(id, 0u);
-  EXPECT_EQ(host.Fds().at(fds[1]), clap_fd::kRead | clap_fd::kError);
+  EXPECT_EQ(host.Fds().at(fds[1]), CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR);
   EXPECT_EQ(scheduler.WatchFd(fds[1], UiScheduler::kFdReadable, [](unsigned) {}), 0u) << "one watch per descriptor";
 
   scheduler.ChangeFdWatch(id, UiScheduler::kFdWritable);
-  EXPECT_EQ(host.Fds().at(fds[1]), clap_fd::kWrite | clap_fd::kError);
+  EXPECT_EQ(host.Fds().at(fds[1]), CLAP_POSIX_FD_WRITE | CLAP_POSIX_FD_ERROR);
   Dispatch(host, scheduler);
   EXPECT_EQ(seen, std::vector<unsigned>{UiScheduler::kFdWritable});
 
-  scheduler.OnFd(fds[1], clap_fd::kRead);
+  scheduler.OnFd(fds[1], CLAP_POSIX_FD_READ);
   EXPECT_EQ(seen.size(), 1u) << "events the watch does not wait for are not passed on";
   scheduler.StopFdWatch(id);
   EXPECT_EQ(host.Fds().count(fds[1]), 0u);

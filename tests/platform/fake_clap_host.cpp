@@ -7,7 +7,6 @@
 
 namespace testsupport {
 
-namespace clap_fd = platform::clap_fd;
 
 FakeClapHost::FakeClapHost(Offer offer) : offer_(offer) {
   host_ = clap_host_t{};
@@ -50,7 +49,7 @@ const void* CLAP_ABI FakeClapHost::GetExtension(const clap_host_t* host, const c
   FakeClapHost& self = Of(host);
   ++self.extensionQueries_;
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0 && self.offer_.timers) return &self.timerSupport_;
-  if (std::strcmp(id, clap_fd::kExtensionId) == 0 && self.offer_.fds) return &self.fdSupport_;
+  if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0 && self.offer_.fds) return &self.fdSupport_;
   return nullptr;
 }
 
@@ -66,17 +65,17 @@ int FakeClapHost::DispatchReadyFds(int timeoutMs, const std::function<void(int, 
   std::vector<pollfd> fds;
   for (const auto& [fd, flags] : fds_) {
     short wanted = 0;
-    if (flags & clap_fd::kRead) wanted |= POLLIN;
-    if (flags & clap_fd::kWrite) wanted |= POLLOUT;
+    if (flags & CLAP_POSIX_FD_READ) wanted |= POLLIN;
+    if (flags & CLAP_POSIX_FD_WRITE) wanted |= POLLOUT;
     fds.push_back(pollfd{fd, wanted, 0});
   }
   if (fds.empty() || poll(fds.data(), fds.size(), timeoutMs) <= 0) return 0;
   int called = 0;
   for (const pollfd& entry : fds) {
     std::uint32_t flags = 0;
-    if (entry.revents & POLLIN) flags |= clap_fd::kRead;
-    if (entry.revents & POLLOUT) flags |= clap_fd::kWrite;
-    if (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) flags |= clap_fd::kError;
+    if (entry.revents & POLLIN) flags |= CLAP_POSIX_FD_READ;
+    if (entry.revents & POLLOUT) flags |= CLAP_POSIX_FD_WRITE;
+    if (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) flags |= CLAP_POSIX_FD_ERROR;
     if (flags == 0) continue;
     onFd(entry.fd, flags);
     ++called;

@@ -49,7 +49,7 @@ class FakeClapHost {
   const Offer offer_;
   clap_host_t host_;
   clap_host_timer_support_t timerSupport_;
-  platform::clap_fd::HostPosixFdSupport fdSupport_;
+  clap_host_posix_fd_support_t fdSupport_;
   std::map<clap_id, std::uint32_t> timers_;
   std::map<int, std::uint32_t> fds_;
   clap_id nextTimer_ = 100;
