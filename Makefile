@@ -25,6 +25,6 @@ test: build sanitize-build
 	(cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 900) || status=1; \
 	exit $$status
 
+# The standalone program; ARGS passes options (e.g. ARGS=--no-io).
 run: build
-	@echo "make run: the standalone program is not part of this build yet; 'make test' builds and tests what exists." >&2
-	@exit 1
+	@$(BUILD_DIR)/app/orrinvale $(ARGS)

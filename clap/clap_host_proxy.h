@@ -7,7 +7,7 @@
 #include "clap/ext/timer-support.h"
 #include "clap/host.h"
 #include "clap/missing_ext/log.h"
-#include "clap/missing_ext/posix_fd_support.h"
+#include "platform/host_loops/clap_posix_fd_support.h"
 #include "clap/missing_ext/tail.h"
 #include "clap/missing_ext/track_info.h"
 

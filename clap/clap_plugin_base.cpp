@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "clap/clap_extension_calls.h"
 
@@ -64,7 +63,13 @@ struct ClapPluginCalls {
         self.mainThreadTasks.RunQueued();
       } catch (...) {
       }
-      delete &self;
+      if (self.disposer_) {
+        // Taken out first: disposing frees the object that holds it.
+        const std::function<void()> dispose = std::move(self.disposer_);
+        dispose();
+      } else {
+        delete &self;
+      }
     });
   }
 

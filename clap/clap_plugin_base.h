@@ -2,13 +2,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "clap/ext/audio-ports.h"
 #include "clap/ext/gui.h"
 #include "clap/ext/note-ports.h"
 #include "clap/ext/params.h"
 #include "clap/missing_ext/audio_ports_config.h"
-#include "clap/missing_ext/posix_fd_support.h"
+#include "platform/host_loops/clap_posix_fd_support.h"
 #include "clap/missing_ext/render.h"
 #include "clap/plugin.h"
 #include "clap/stream.h"
@@ -48,6 +50,9 @@ class ClapPluginBase {
   bool IsProcessing() const { return processing_.load(std::memory_order_acquire); }
   bool IsBeingDestroyed() const { return beingDestroyed_.load(std::memory_order_acquire); }
   bool IsGuiCreated() const { return guiCreated_; }
+  // How destroy frees the object: by default it deletes itself; a creator
+  // that keeps services beside the object frees the whole of it instead.
+  void DisposeWith(std::function<void()> disposer) { disposer_ = std::move(disposer); }
   int QueuedTaskCount() const { return mainThreadTasks.QueuedCount(); }
 
  protected:
@@ -135,6 +140,7 @@ class ClapPluginBase {
   std::atomic<std::uint32_t> maxFrames_{0};
   // Main thread only.
   bool guiCreated_ = false;
+  std::function<void()> disposer_;
 };
 
 }  // namespace plugkit

@@ -5,11 +5,9 @@
 #include <mutex>
 
 #include "clap/entry.h"
+#include "clap/orrinvale_clap_instance.h"
 #include "clap/orrinvale_descriptor.h"
 #include "clap/plugin-factory.h"
-#include "platform/linux/stderr_log_sink.h"
-#include "platform/linux/xdg_user_folders.h"
-#include "synth/orrinvale.h"
 
 namespace {
 
@@ -20,17 +18,6 @@ std::atomic<int> gEntryInits{0};
 std::mutex& CreationLock() {
   static std::mutex lock;
   return lock;
-}
-
-// Desktop services without host state, which every instance may share. The
-// host's own services (log, timers) are each instance's, bound at init.
-plugkit::HostServices DesktopServices() {
-  static platform::XdgUserFolders userFolders;
-  static platform::StderrLogSink logUntilInit(platform::LogLevel::Warning);
-  plugkit::HostServices services;
-  services.userFolders = &userFolders;
-  services.logSink = &logUntilInit;
-  return services;
 }
 
 bool EntryInit(const char*) {
@@ -55,13 +42,9 @@ const clap_plugin* FactoryCreate(const clap_plugin_factory*, const clap_host* ho
   if (gEntryInits.load() == 0 || host == nullptr || pluginId == nullptr) return nullptr;
   const clap_plugin_descriptor& descriptor = plugkit::OrrinvaleDescriptor();
   if (std::strcmp(pluginId, descriptor.id) != 0) return nullptr;
-  plugkit::InstanceContext context;
-  context.clapDescriptor = &descriptor;
-  context.clapHost = host;
-  context.services = DesktopServices();
   std::lock_guard<std::mutex> lock(CreationLock());
   try {
-    return (new Orrinvale(context))->ClapPlugin();
+    return (new plugkit::OrrinvaleClapInstance(descriptor, host))->plugin->ClapPlugin();
   } catch (...) {
     return nullptr;
   }

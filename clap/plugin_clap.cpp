@@ -31,6 +31,7 @@ int PluginCLAP::HostVersionCode(const char* versionText) {
 
 bool PluginCLAP::Init() {
   PointLogAt(&hostLog_);
+  if (hostScheduler_ != nullptr) hostScheduler_->Start();
   ioConfigIdx = 0;
   const clap_host_track_info* trackInfo = hostProxy.TrackInfo();
   clap_track_info info{};
@@ -93,6 +94,18 @@ bool PluginCLAP::OffersAudioPorts() const {
 bool PluginCLAP::OffersAudioPortsConfig() const { return !ioLayouts.empty(); }
 
 bool PluginCLAP::OffersNotePorts() const { return receivesMidi || sendsMidi; }
+
+bool PluginCLAP::OffersTimerSupport() const { return hostScheduler_ != nullptr; }
+
+bool PluginCLAP::OffersPosixFdSupport() const { return hostScheduler_ != nullptr; }
+
+void PluginCLAP::TimerSupportOnTimer(clap_id timerId) {
+  if (hostScheduler_ != nullptr) hostScheduler_->OnTimer(timerId);
+}
+
+void PluginCLAP::PosixFdSupportOnFd(int fd, clap_posix_fd_flags_t flags) {
+  if (hostScheduler_ != nullptr) hostScheduler_->OnFd(fd, flags);
+}
 
 std::uint32_t PluginCLAP::LatencyGet() {
   return static_cast<std::uint32_t>(std::max(reportedLatency_.load(std::memory_order_acquire), 0));

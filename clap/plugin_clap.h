@@ -18,6 +18,7 @@
 #include "framework/instance_context.h"
 #include "framework/plugin_api_base.h"
 #include "framework/plugin_processor.h"
+#include "platform/host_loops/clap_host_scheduler.h"
 #include "platform/native_window.h"
 
 namespace plugkit {
@@ -44,6 +45,12 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
 
   PluginCLAP(const PluginConfig& config, const InstanceContext& context);
   ~PluginCLAP() override;
+
+  // The UI scheduler over this instance's host run loop, which the creator
+  // keeps beside the object: init starts it, and the plug-in's timer-support
+  // and posix-fd-support extensions hand the host's ticks and descriptors to
+  // it. Before init.
+  void UseHostScheduler(platform::ClapHostScheduler* scheduler) { hostScheduler_ = scheduler; }
 
   // Processor slots.
   void ChangeLatency(int frames) override;
@@ -111,6 +118,10 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   bool OffersAudioPortsConfig() const override;
   bool OffersNotePorts() const override;
   bool OffersGui() const override;
+  bool OffersTimerSupport() const override;
+  bool OffersPosixFdSupport() const override;
+  void TimerSupportOnTimer(clap_id timerId) override;
+  void PosixFdSupportOnFd(int fd, clap_posix_fd_flags_t flags) override;
 
   std::uint32_t LatencyGet() override;
   std::uint32_t TailGet() override;
@@ -159,6 +170,7 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   std::vector<HostBus> inputBuses_;
   std::vector<HostBus> outputBuses_;
   ClapHostLogSink hostLog_{hostProxy};
+  platform::ClapHostScheduler* hostScheduler_ = nullptr;
   // The latency the last activate told the host of.
   std::atomic<std::int32_t> reportedLatency_{0};
   // The host's tail extension as the last activate found it.

@@ -20,7 +20,17 @@ bool PluginCLAP::OffersGui() const { return hasEditor; }
 
 bool PluginCLAP::GuiIsApiSupported(const char* api, bool isFloating) { return IsEmbeddedX11(api, isFloating); }
 
-bool PluginCLAP::GuiCreate(const char* api, bool isFloating) { return hasEditor && IsEmbeddedX11(api, isFloating); }
+bool PluginCLAP::GuiCreate(const char* api, bool isFloating) {
+  if (!hasEditor || !IsEmbeddedX11(api, isFloating)) return false;
+  // The editor lives on the host's run loop; a host that gives neither
+  // timers nor descriptors could never serve it.
+  if (hostScheduler_ != nullptr && !hostScheduler_->HasTimerSupport() && !hostScheduler_->HasFdSupport()) {
+    log.Write(platform::LogLevel::Warning,
+              "no editor: the host offers neither clap.timer-support nor clap.posix-fd-support");
+    return false;
+  }
+  return true;
+}
 
 void PluginCLAP::GuiDestroy() {
   DetachEditor();

@@ -111,9 +111,6 @@ class PluginAPIBase : public PluginBase {
   SpscRing<MidiMessage> midiRingToView{33};
   SpscRing<SysExCopy> sysexRingFromView{5};
   SpscRing<SysExCopy> sysexRingToView{5};
-  // Where the VST3 output step pops SysEx into, so that the bytes it hands
-  // to the host stay valid during the process call.
-  SysExCopy sysexOutScratch{};
 
   // Kept from the configuration; nothing reads them.
   const PluginApi api;

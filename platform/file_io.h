@@ -26,6 +26,13 @@ bool ReadRegularFile(const std::string& path, std::int64_t maxBytes, std::vector
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size,
                         std::string* failure = nullptr);
 
+// Writes `size` bytes to a new file at `path`, private to the user (mode
+// 0600), created exclusively and never through a symbolic link, so a name
+// planted in a shared folder is not followed. A file of the user's at that
+// name is removed first. False when any byte or step failed; a partial file
+// is removed.
+bool WriteNewPrivateFile(const std::string& path, const void* data, std::size_t size);
+
 // Creates the folder with every missing parent (private to the user). True
 // when it exists as a folder afterwards.
 bool CreateFolderWithParents(const std::string& path, std::string* failure = nullptr);

@@ -82,6 +82,8 @@ class MainWindow {
   virtual void StopTimer(int timerId) = 0;
   // Width and height of the primary screen in physical pixels.
   virtual WindowRect PrimaryScreen() const = 0;
+  // How often the client area has been painted so far.
+  virtual int ClientPaints() const = 0;
 };
 
 // Makes main windows; the window reports to events, which outlives it.

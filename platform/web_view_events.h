@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,10 @@ struct DownloadStarting {
 // and must not throw.
 class WebViewEvents {
  public:
+  // Gets the event as the handler decided it.
+  template <class Event>
+  using Answer = std::function<void(const Event& decided)>;
+
   virtual ~WebViewEvents() = default;
   virtual void OnWebMessageReceived(const WebMessage& message) = 0;
   virtual void OnPermissionRequested(PermissionRequest& request) = 0;
@@ -62,6 +67,15 @@ class WebViewEvents {
   virtual void OnNavigationCompleted(bool success) = 0;
   virtual void OnNewWindowRequested(NewWindowRequest& request) = 0;
   virtual void OnDownloadStarting(DownloadStarting& download) = 0;
+
+  // The three decisions as an engine that can wait asks for them: answer
+  // runs once, now or later on the UI thread, and the engine holds its own
+  // decision until then (an answer after the view is closed is ignored).
+  // These defaults answer at once through the handlers above; a sink that
+  // asks elsewhere answers later.
+  virtual void DecideNavigationStarting(NavigationStarting navigation, Answer<NavigationStarting> answer);
+  virtual void DecidePermissionRequested(PermissionRequest request, Answer<PermissionRequest> answer);
+  virtual void DecideDownloadStarting(DownloadStarting download, Answer<DownloadStarting> answer);
 };
 
 }  // namespace platform

@@ -68,23 +68,10 @@ struct ChunkState {
 struct ChunkInputs {
   const double* wobble;  // frame-major: the four notes' sines of each frame in turn
   const double* noteHz;
-  double detuneDown, detuneUp, subHz, volume;
+  double detuneDown, detuneUp, subHz;
   LadderFilter::Tuning tuning;
   int frames;
 };
-
-// The filters' tanh: at the vector levels (kInPlace) TanhPairFma, within
-// the formulas' tolerance; at the scalar level <cmath>, exactly as the
-// formulas.
-template <bool kInPlace>
-__attribute__((always_inline)) inline TanhPair TanhOfPair(double a, double b) {
-  if constexpr (kInPlace) {
-    const __m128d out = TanhPairFma(_mm_set_pd(b, a));
-    return TanhPair{_mm_cvtsd_f64(out), _mm_cvtsd_f64(_mm_unpackhi_pd(out, out))};
-  } else {
-    return TanhPair{std::tanh(a), std::tanh(b)};
-  }
-}
 
 // Each note's frequency from its wobble, bent by up to 15 cents: at the
 // vector levels with Exp2NearZero, at the scalar level with <cmath>.
@@ -98,18 +85,11 @@ inline void NoteFrequencies(const double* wobble, const double* noteHz, double* 
   for (int i = 0; i < kChordToneCount; ++i) hz[i] = std::exp2(15.0 * wobble[i] / 1200.0) * noteHz[i];
 }
 
-// The sub voice and both filters of one frame, from the two sides' sums of
-// the saw voices; writes the filters' outputs.
-template <bool kInPlace>
-__attribute__((always_inline)) inline void SubAndFilters(ChunkState& s, const ChunkInputs& in, double sumLeft,
-                                                         double sumRight, double& left, double& right) {
+// The sub-octave voice's sample of one frame, times its 0.6.
+__attribute__((always_inline)) inline double SubVoice(ChunkState& s, const ChunkInputs& in) {
   const int sub = ChordEngine::kSubVoice;
   s.phaseInc[sub] = s.inverse[sub] * in.subHz;
-  const double subSample = BlepSawOscillator::Advance(s.phase[sub], s.phaseInc[sub]) * 0.6;
-  const TanhPair saturated = TanhOfPair<kInPlace>(s.left.FeedbackInput(sumLeft * 0.25 + subSample, in.tuning),
-                                                  s.right.FeedbackInput(sumRight * 0.25 + subSample, in.tuning));
-  left = s.left.RunStages(saturated.first, in.tuning);
-  right = s.right.RunStages(saturated.second, in.tuning);
+  return BlepSawOscillator::Advance(s.phase[sub], s.phaseInc[sub]) * 0.6;
 }
 
 void FrameLoopBaseline(ChunkState& state, const ChunkInputs& in, double* left, double* right) {
@@ -125,7 +105,9 @@ void FrameLoopBaseline(ChunkState& state, const ChunkInputs& in, double* left, d
       s.phaseInc[4 + i] = s.inverse[4 + i] * (noteHz[i] * in.detuneUp);
       sumRight += BlepSawOscillator::Advance(s.phase[4 + i], s.phaseInc[4 + i]);
     }
-    SubAndFilters<false>(s, in, sumLeft, sumRight, left[f], right[f]);
+    const double subSample = SubVoice(s, in);
+    left[f] = s.left.Process(sumLeft * 0.25 + subSample, in.tuning);
+    right[f] = s.right.Process(sumRight * 0.25 + subSample, in.tuning);
   }
   state = s;
 }
@@ -141,6 +123,57 @@ __attribute__((target("avx2"), always_inline)) inline double SumInOrder(__m256d 
   sum += _mm_cvtsd_f64(high);
   sum += _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
   return sum;
+}
+
+// Both ladder filters side by side in the two lanes of a register, for the
+// vector levels: the same stages, but ordered for the frame's serial chain.
+// The feedback is fused into the input, the input gain taken inside the
+// tanh's division, and each stage adds its two terms known from the frame
+// before first, so the chain waits for one addition per stage, not two.
+// Within the formulas' tolerance, not bit for bit.
+struct PackedFilters {
+  __m128d y[4], x[4];  // per stage: the last output and input, left and right
+};
+
+__attribute__((target("avx2,fma"))) inline PackedFilters PackFilters(const ChunkState& s) {
+  const LadderFilter& l = s.left;
+  const LadderFilter& r = s.right;
+  return PackedFilters{{_mm_setr_pd(l.y1, r.y1), _mm_setr_pd(l.y2, r.y2), _mm_setr_pd(l.y3, r.y3), _mm_setr_pd(l.y4, r.y4)},
+                       {_mm_setr_pd(l.x1, r.x1), _mm_setr_pd(l.x2, r.x2), _mm_setr_pd(l.x3, r.x3), _mm_setr_pd(l.x4, r.x4)}};
+}
+
+__attribute__((target("avx2,fma"))) inline void UnpackFilters(const PackedFilters& p, ChunkState& s) {
+  double* left[8] = {&s.left.y1, &s.left.y2, &s.left.y3, &s.left.y4, &s.left.x1, &s.left.x2, &s.left.x3, &s.left.x4};
+  double* right[8] = {&s.right.y1, &s.right.y2, &s.right.y3, &s.right.y4,
+                      &s.right.x1, &s.right.x2, &s.right.x3, &s.right.x4};
+  for (int k = 0; k < 4; ++k) {
+    _mm_storel_pd(left[k], p.y[k]);
+    _mm_storeh_pd(right[k], p.y[k]);
+    _mm_storel_pd(left[4 + k], p.x[k]);
+    _mm_storeh_pd(right[4 + k], p.x[k]);
+  }
+}
+
+__attribute__((target("avx2,fma"))) inline __m128d RunPackedFilters(PackedFilters& f, __m128d input,
+                                                                   const LadderFilter::Tuning& tuning) {
+  const __m128d fedBack = _mm_fnmadd_pd(_mm_set1_pd(tuning.feedback), f.y[3], input);
+  __m128d in = ScaledTanhPairFma(fedBack, _mm_set1_pd(tuning.inputGain));
+  const __m128d g = _mm_set1_pd(tuning.g);
+  const __m128d carry = _mm_set1_pd(0.3);
+  const __m128d tiny = _mm_set1_pd(1e-15);
+  const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  for (int k = 0; k < 4; ++k) {
+    const __m128d known = _mm_add_pd(_mm_mul_pd(f.x[k], carry), _mm_mul_pd(g, f.y[k]));
+    __m128d out = _mm_add_pd(known, in);
+    // Tiny outputs become exact zeros, as LadderFilter::FlushTiny does; a
+    // branch almost never taken, off the chain.
+    const __m128d flush = _mm_cmplt_pd(_mm_and_pd(out, signless), tiny);
+    if (_mm_movemask_pd(flush) != 0) [[unlikely]] out = _mm_andnot_pd(flush, out);
+    f.y[k] = out;
+    f.x[k] = in;
+    in = out;
+  }
+  return in;
 }
 
 // GCC 12 takes the undefined pass-through lanes inside its own AVX-512
@@ -163,6 +196,7 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))) void FrameLoopAvx5
   __m512d dt = _mm512_loadu_pd(s.phaseInc);
   const __m512d detune = _mm512_setr_pd(in.detuneDown, in.detuneDown, in.detuneDown, in.detuneDown, in.detuneUp,
                                         in.detuneUp, in.detuneUp, in.detuneUp);
+  PackedFilters filters = PackFilters(s);
   for (int f = 0; f < in.frames; ++f) {
     const __m256d noteHz = NoteFrequenciesFma(in.wobble + kChordToneCount * f, in.noteHz);
     const __m512d hz = _mm512_mul_pd(_mm512_broadcast_f64x4(noteHz), detune);
@@ -184,10 +218,15 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))) void FrameLoopAvx5
     const __m512d saw = _mm512_sub_pd(_mm512_sub_pd(_mm512_mul_pd(two, p), one), correction);
     const double sumLeft = SumInOrder(_mm512_castpd512_pd256(saw));
     const double sumRight = SumInOrder(_mm512_castpd512_pd256(_mm512_shuffle_f64x2(saw, saw, 0xEE)));
-    SubAndFilters<true>(s, in, sumLeft, sumRight, left[f], right[f]);
+    const double subSample = SubVoice(s, in);
+    const __m128d out = RunPackedFilters(
+        filters, _mm_setr_pd(sumLeft * 0.25 + subSample, sumRight * 0.25 + subSample), in.tuning);
+    _mm_storel_pd(left + f, out);
+    _mm_storeh_pd(right + f, out);
   }
   _mm512_storeu_pd(s.phase, phase);
   _mm512_storeu_pd(s.phaseInc, dt);
+  UnpackFilters(filters, s);
   state = s;
 }
 
@@ -205,6 +244,7 @@ __attribute__((target("avx2,fma"))) void FrameLoopAvx2(ChunkState& state, const 
   __m256d phase[2] = {_mm256_loadu_pd(s.phase), _mm256_loadu_pd(s.phase + 4)};
   __m256d dt[2] = {_mm256_loadu_pd(s.phaseInc), _mm256_loadu_pd(s.phaseInc + 4)};
   const __m256d detune[2] = {_mm256_set1_pd(in.detuneDown), _mm256_set1_pd(in.detuneUp)};
+  PackedFilters filters = PackFilters(s);
   for (int f = 0; f < in.frames; ++f) {
     const __m256d noteHz = NoteFrequenciesFma(in.wobble + kChordToneCount * f, in.noteHz);
     double sums[2];
@@ -227,12 +267,17 @@ __attribute__((target("avx2,fma"))) void FrameLoopAvx2(ChunkState& state, const 
       }
       sums[side] = SumInOrder(_mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(two, p), one), correction));
     }
-    SubAndFilters<true>(s, in, sums[0], sums[1], left[f], right[f]);
+    const double subSample = SubVoice(s, in);
+    const __m128d out = RunPackedFilters(
+        filters, _mm_setr_pd(sums[0] * 0.25 + subSample, sums[1] * 0.25 + subSample), in.tuning);
+    _mm_storel_pd(left + f, out);
+    _mm_storeh_pd(right + f, out);
   }
   for (int side = 0; side < 2; ++side) {
     _mm256_storeu_pd(s.phase + 4 * side, phase[side]);
     _mm256_storeu_pd(s.phaseInc + 4 * side, dt[side]);
   }
+  UnpackFilters(filters, s);
   state = s;
 }
 
@@ -267,7 +312,6 @@ void ChordEngine::RenderChunk(const Settings& settings, double* left, double* ri
                            detuneDown_,
                            detuneUp_,
                            0.5 * settings.rootHz,
-                           settings.volume,
                            LadderFilter::Tuning::For(settings.cutoffHz, settings.resonance, sampleRate),
                            n};
   ChunkState state{};

@@ -2,9 +2,13 @@
 
 #include <immintrin.h>
 
-// 2^x of four lanes with |x| <= 1/64, correctly rounded but for about one
-// value in 10^5, compiled in place (see VectorExp2NearZero in
-// synth/vector_math.h for why). Needs AVX2 and FMA.
+// 2^x of four lanes with |x| <= 1/64 (the chord's pitch wobble), correctly
+// rounded but for about one value in 10^5, compiled in place. Needs AVX2 and
+// FMA. A vector exp2 with an error of a few ulp would not stay small there:
+// the error repeats frame after frame for a slowly moving argument, and an
+// oscillator's phase adds it up, so the chord would drift away from the
+// formulas. This one gives glibc's exp2 but for about one value in a
+// thousand, where glibc's own result is off by its margin over half an ulp.
 //
 // 2^x = 1 + t + (t^2/2 + ... + t^8/8!) for t = x ln 2, with t split into
 // th + tl exactly (ln 2 in two parts, the product's error by a fused

@@ -172,33 +172,70 @@ __attribute__((always_inline)) inline int SideBySideBody(GrainVoices& v, const f
   return std::popcount(activeBefore);
 }
 
-// The same steps as SideBySideBody, written out for AVX-512: eight voices
-// per register, silent voices masked.
+// cos(x) for 0 <= x <= pi, the envelope's argument, as -sin(x - pi/2) with
+// sin(u) / u a Chebyshev fit in u^2 of degree 8: within 3e-16 of cos (the
+// fit itself within 4e-19), in a few multiply-adds instead of a library
+// call. For the vector levels, whose tolerance it keeps easily.
+constexpr double kEnvelopeCosFit[9] = {1.0,
+                                       -0.16666666666666666,
+                                       0.008333333333333186,
+                                       -0.00019841269841208207,
+                                       2.755731921114858e-06,
+                                       -2.5052106882985918e-08,
+                                       1.6058940487611267e-10,
+                                       -7.643016120795302e-13,
+                                       2.721462224407809e-15};
+
+__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))) inline __m512d EnvelopeCos(__m512d x) {
+  const __m512d u = _mm512_sub_pd(x, _mm512_set1_pd(kPi / 2.0));
+  const __m512d w = _mm512_mul_pd(u, u);
+  __m512d fit = _mm512_set1_pd(kEnvelopeCosFit[8]);
+  for (int k = 7; k >= 0; --k) fit = _mm512_fmadd_pd(fit, w, _mm512_set1_pd(kEnvelopeCosFit[k]));
+  return _mm512_mul_pd(_mm512_sub_pd(_mm512_setzero_pd(), u), fit);
+}
+
+__attribute__((target("avx2,fma"))) inline __m256d EnvelopeCos(__m256d x) {
+  const __m256d u = _mm256_sub_pd(x, _mm256_set1_pd(kPi / 2.0));
+  const __m256d w = _mm256_mul_pd(u, u);
+  __m256d fit = _mm256_set1_pd(kEnvelopeCosFit[8]);
+  for (int k = 7; k >= 0; --k) fit = _mm256_fmadd_pd(fit, w, _mm256_set1_pd(kEnvelopeCosFit[k]));
+  return _mm256_mul_pd(_mm256_sub_pd(_mm256_setzero_pd(), u), fit);
+}
+
+// GCC 12 takes the undefined pass-through lanes inside its own AVX-512
+// intrinsics for uninitialized values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same steps as SideBySideBody, written out for AVX-512 in one pass:
+// eight voices per register, silent voices masked, the envelope's cosine
+// from EnvelopeCos.
 __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,popcnt"))) int SideBySideAvx512(
     GrainVoices& v, const float* data, int32_t length, double& sumLeft, double& sumRight) {
   const bool hasSample = data != nullptr && length > 0;
   const uint64_t activeBefore = v.active;
-  double* argument = v.workspace.argument;
-  double* sample = v.workspace.sample;
   const __m512d zero = _mm512_setzero_pd();
   const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d half = _mm512_set1_pd(0.5);
   const __m512d last = _mm512_set1_pd(length - 1);
   const __m512d largest = _mm512_set1_pd(1.7976931348623157e308);
   const __m512d signless = _mm512_castsi512_pd(_mm512_set1_epi64(0x7FFFFFFFFFFFFFFF));
   const __m256i lastPair = _mm256_set1_epi32(length - 2);
-  __mmask8 rising[kCount / kLanes];
+  const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m512i odds = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 0, 0, 0, 0, 0, 0, 0, 0);
+  __m512d partialLeft = zero;
+  __m512d partialRight = zero;
+  uint64_t ended = 0;
 
   for (int g = 0; g < kCount / kLanes; ++g) {
     const int i = g * kLanes;
     const __mmask8 on = static_cast<__mmask8>(activeBefore >> i);
+    if (on == 0) continue;
     const __m512d phase = _mm512_load_pd(v.phase + i);
     const __m512d peak = _mm512_load_pd(v.peak + i);
     const __mmask8 up = _mm512_cmp_pd_mask(phase, peak, _CMP_LT_OQ);
-    rising[g] = up;
     const __m512d numerator = _mm512_mask_blend_pd(up, _mm512_sub_pd(phase, peak), phase);
     const __m512d scale = _mm512_mask_blend_pd(up, _mm512_load_pd(v.fallScale + i), _mm512_load_pd(v.riseScale + i));
-    const __m512d arg = _mm512_mul_pd(numerator, scale);
-    _mm512_store_pd(argument + i, _mm512_maskz_mov_pd(on, arg));
+    const __m512d c = EnvelopeCos(_mm512_maskz_mov_pd(on, _mm512_mul_pd(numerator, scale)));
 
     __m512d s = zero;
     if (hasSample) {
@@ -206,9 +243,9 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,popcnt"))) int SideByS
       const __m512d pos = _mm512_add_pd(_mm512_mul_pd(span, phase), _mm512_load_pd(v.startPos + i));
       const __mmask8 readable = on & _mm512_cmp_pd_mask(span, zero, _CMP_GT_OQ) &
                                 _mm512_cmp_pd_mask(_mm512_and_pd(pos, signless), largest, _CMP_LE_OQ);
-      __m512d p = _mm512_maskz_mov_pd(readable, pos);
-      p = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(p, zero, _CMP_LT_OQ), p, zero);
-      p = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(p, last, _CMP_GT_OQ), p, last);
+      // Held to 0..last (min and max differ from the formulas' comparisons
+      // only in the sign of a zero position, which reads the same frame).
+      const __m512d p = _mm512_min_pd(_mm512_max_pd(_mm512_maskz_mov_pd(readable, pos), zero), last);
       const __m256i at = _mm512_maskz_cvttpd_epi32(0xFF, p);
       const __m512d f = _mm512_sub_pd(p, _mm512_maskz_cvtepi32_pd(0xFF, at));
       __m512d a, b;
@@ -217,8 +254,8 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,popcnt"))) int SideByS
         // frame, from the one before it (there the next frame is the last).
         const __m256i pairAt = _mm256_min_epi32(at, lastPair);
         const __m512i pairs = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, pairAt, data, 4);
-        const __m256 low = _mm256_castsi256_ps(_mm512_maskz_cvtepi64_epi32(0xFF, pairs));
-        const __m256 high = _mm256_castsi256_ps(_mm512_maskz_cvtepi64_epi32(0xFF, _mm512_maskz_srli_epi64(0xFF, pairs, 32)));
+        const __m256 low = _mm512_castps512_ps256(_mm512_permutexvar_ps(evens, _mm512_castsi512_ps(pairs)));
+        const __m256 high = _mm512_castps512_ps256(_mm512_permutexvar_ps(odds, _mm512_castsi512_ps(pairs)));
         const __mmask8 onLast = _mm256_cmpgt_epi32_mask(at, pairAt);
         a = _mm512_maskz_cvtps_pd(0xFF, _mm256_mask_blend_ps(onLast, low, high));
         b = _mm512_maskz_cvtps_pd(0xFF, high);
@@ -228,24 +265,11 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,popcnt"))) int SideByS
       }
       s = _mm512_maskz_mov_pd(readable, _mm512_add_pd(_mm512_mul_pd(a, _mm512_sub_pd(one, f)), _mm512_mul_pd(b, f)));
     }
-    _mm512_store_pd(sample + i, s);
-  }
 
-  VectorCos(argument, argument, kCount);
-
-  const __m512d half = _mm512_set1_pd(0.5);
-  __m512d partialLeft = zero;
-  __m512d partialRight = zero;
-  uint64_t ended = 0;
-  for (int g = 0; g < kCount / kLanes; ++g) {
-    const int i = g * kLanes;
-    const __mmask8 on = static_cast<__mmask8>(activeBefore >> i);
-    const __m512d c = _mm512_load_pd(argument + i);
-    const __m512d e = _mm512_mask_blend_pd(rising[g], _mm512_add_pd(one, c), _mm512_sub_pd(one, c));
-    const __m512d phase = _mm512_load_pd(v.phase + i);
+    const __m512d e = _mm512_mask_blend_pd(up, _mm512_add_pd(one, c), _mm512_sub_pd(one, c));
     const __m512d stepped = _mm512_add_pd(phase, _mm512_load_pd(v.phaseInc + i));
     _mm512_store_pd(v.phase + i, _mm512_mask_blend_pd(on, phase, stepped));
-    const __m512d w = _mm512_mul_pd(_mm512_mul_pd(e, half), _mm512_load_pd(sample + i));
+    const __m512d w = _mm512_mul_pd(_mm512_mul_pd(e, half), s);
     // A silent lane keeps its sum, as adding +0 would.
     partialLeft = _mm512_mask_add_pd(partialLeft, on, partialLeft, _mm512_mul_pd(w, _mm512_load_pd(v.gainLeft + i)));
     partialRight = _mm512_mask_add_pd(partialRight, on, partialRight, _mm512_mul_pd(w, _mm512_load_pd(v.gainRight + i)));
@@ -262,6 +286,8 @@ __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,popcnt"))) int SideByS
   return std::popcount(activeBefore);
 }
 
+#pragma GCC diagnostic pop
+
 // All ones in lane j where bit j of `bits` is set, j = 0..3.
 __attribute__((target("avx2"), always_inline)) inline __m256d LaneMask(uint64_t bits, __m256i laneBits) {
   const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(static_cast<int64_t>(bits)), laneBits);
@@ -276,11 +302,9 @@ __attribute__((target("avx2,fma,popcnt"))) int SideBySideAvx2(GrainVoices& v, co
   constexpr int kWidth = 4;
   const bool hasSample = data != nullptr && length > 0;
   const uint64_t activeBefore = v.active;
-  double* argument = v.workspace.argument;
-  double* sample = v.workspace.sample;
-  double* rising = v.workspace.rising;
   const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d half = _mm256_set1_pd(0.5);
   const __m256d last = _mm256_set1_pd(length - 1);
   const __m256d largest = _mm256_set1_pd(1.7976931348623157e308);
   const __m256d signless = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
@@ -288,16 +312,20 @@ __attribute__((target("avx2,fma,popcnt"))) int SideBySideAvx2(GrainVoices& v, co
   const __m256i laneBits = _mm256_setr_epi64x(1, 2, 4, 8);
   const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
   const __m256i highs = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
+  __m256d partialLeft[2] = {zero, zero};
+  __m256d partialRight[2] = {zero, zero};
+  uint64_t ended = 0;
 
   for (int i = 0; i < kCount; i += kWidth) {
+    if (((activeBefore >> i) & 0xF) == 0) continue;
+    const int half8 = (i / kWidth) % 2;
     const __m256d on = LaneMask(activeBefore >> i, laneBits);
     const __m256d phase = _mm256_load_pd(v.phase + i);
     const __m256d peak = _mm256_load_pd(v.peak + i);
     const __m256d up = _mm256_cmp_pd(phase, peak, _CMP_LT_OQ);
-    _mm256_store_pd(rising + i, up);
     const __m256d numerator = _mm256_blendv_pd(_mm256_sub_pd(phase, peak), phase, up);
     const __m256d scale = _mm256_blendv_pd(_mm256_load_pd(v.fallScale + i), _mm256_load_pd(v.riseScale + i), up);
-    _mm256_store_pd(argument + i, _mm256_and_pd(on, _mm256_mul_pd(numerator, scale)));
+    const __m256d c = EnvelopeCos(_mm256_and_pd(on, _mm256_mul_pd(numerator, scale)));
 
     __m256d s = zero;
     if (hasSample) {
@@ -306,21 +334,19 @@ __attribute__((target("avx2,fma,popcnt"))) int SideBySideAvx2(GrainVoices& v, co
       const __m256d readable = _mm256_and_pd(
           on, _mm256_and_pd(_mm256_cmp_pd(span, zero, _CMP_GT_OQ),
                             _mm256_cmp_pd(_mm256_and_pd(pos, signless), largest, _CMP_LE_OQ)));
-      __m256d p = _mm256_and_pd(readable, pos);
-      p = _mm256_blendv_pd(p, zero, _mm256_cmp_pd(p, zero, _CMP_LT_OQ));
-      p = _mm256_blendv_pd(p, last, _mm256_cmp_pd(p, last, _CMP_GT_OQ));
+      // Held to 0..last as at AVX-512.
+      const __m256d p = _mm256_min_pd(_mm256_max_pd(_mm256_and_pd(readable, pos), zero), last);
       const __m128i at = _mm256_cvttpd_epi32(p);
       const __m256d f = _mm256_sub_pd(p, _mm256_cvtepi32_pd(at));
       __m256d a, b;
       if (length >= 2) {
-        // Both frames with one 8-byte read per voice, as at AVX-512.
+        // Both frames with one 8-byte read per voice, as at AVX-512; four
+        // plain loads, faster than an AVX2 gather on the processors measured.
         const __m128i pairAt = _mm_min_epi32(at, lastPair);
-        // Four plain 8-byte loads: faster than an AVX2 gather on the
-        // processors measured.
         const auto pairOf = [data](int32_t at) {
-          long long v;
-          std::memcpy(&v, data + at, 8);
-          return v;
+          long long pair;
+          std::memcpy(&pair, data + at, 8);
+          return pair;
         };
         const __m256i pairs = _mm256_set_epi64x(pairOf(_mm_extract_epi32(pairAt, 3)), pairOf(_mm_extract_epi32(pairAt, 2)),
                                                 pairOf(_mm_extract_epi32(pairAt, 1)), pairOf(_mm_cvtsi128_si32(pairAt)));
@@ -335,24 +361,11 @@ __attribute__((target("avx2,fma,popcnt"))) int SideBySideAvx2(GrainVoices& v, co
       }
       s = _mm256_and_pd(readable, _mm256_add_pd(_mm256_mul_pd(a, _mm256_sub_pd(one, f)), _mm256_mul_pd(b, f)));
     }
-    _mm256_store_pd(sample + i, s);
-  }
 
-  VectorCos(argument, argument, kCount);
-
-  const __m256d half = _mm256_set1_pd(0.5);
-  __m256d partialLeft[2] = {zero, zero};
-  __m256d partialRight[2] = {zero, zero};
-  uint64_t ended = 0;
-  for (int i = 0; i < kCount; i += kWidth) {
-    const int half8 = (i / kWidth) % 2;
-    const __m256d on = LaneMask(activeBefore >> i, laneBits);
-    const __m256d c = _mm256_load_pd(argument + i);
-    const __m256d e = _mm256_blendv_pd(_mm256_add_pd(one, c), _mm256_sub_pd(one, c), _mm256_load_pd(rising + i));
-    const __m256d phase = _mm256_load_pd(v.phase + i);
+    const __m256d e = _mm256_blendv_pd(_mm256_add_pd(one, c), _mm256_sub_pd(one, c), up);
     const __m256d stepped = _mm256_add_pd(phase, _mm256_load_pd(v.phaseInc + i));
     _mm256_store_pd(v.phase + i, _mm256_blendv_pd(phase, stepped, on));
-    const __m256d w = _mm256_mul_pd(_mm256_mul_pd(e, half), _mm256_load_pd(sample + i));
+    const __m256d w = _mm256_mul_pd(_mm256_mul_pd(e, half), s);
     // A silent lane keeps its sum, as adding +0 would.
     const __m256d toLeft = _mm256_add_pd(partialLeft[half8], _mm256_mul_pd(w, _mm256_load_pd(v.gainLeft + i)));
     const __m256d toRight = _mm256_add_pd(partialRight[half8], _mm256_mul_pd(w, _mm256_load_pd(v.gainRight + i)));

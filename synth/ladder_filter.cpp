@@ -16,6 +16,5 @@ LadderFilter::Tuning LadderFilter::Tuning::For(double cutoffHz, double resonance
 }
 
 double LadderFilter::Process(double input, double cutoffHz, double resonance, double sampleRate) {
-  const Tuning tuning = Tuning::For(cutoffHz, resonance, sampleRate);
-  return RunStages(std::tanh(FeedbackInput(input, tuning)), tuning);
+  return Process(input, Tuning::For(cutoffHz, resonance, sampleRate));
 }

@@ -20,6 +20,10 @@ class LadderFilter {
   // One sample through the filter. resonance 0..1; cutoffHz is limited to
   // 0.45 x sampleRate.
   double Process(double input, double cutoffHz, double resonance, double sampleRate);
+  // The same with the tuning already derived, compiled in place.
+  double Process(double input, const Tuning& tuning) {
+    return RunStages(std::tanh(FeedbackInput(input, tuning)), tuning);
+  }
 
   // Process in two halves, so that callers can saturate several filters'
   // inputs at once: Process = RunStages(tanh(FeedbackInput(input))). Both

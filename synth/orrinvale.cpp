@@ -25,9 +25,14 @@ Orrinvale::Orrinvale(const plugkit::InstanceContext& context)
   viewReadyCallback = [this] { LoadEditorPage(); };
 }
 
-Orrinvale::~Orrinvale() = default;
+Orrinvale::~Orrinvale() {
+  if constexpr (kOrrinvaleKeepsAutosave) WritePendingAutosave();
+}
 
 void Orrinvale::ApplyParamChange(int paramIdx) {
+  if constexpr (kOrrinvaleKeepsAutosave) {
+    if (autosaveArmed) autosaveDirty = true;
+  }
   const plugkit::IParam* param = GetParam(paramIdx);
   if (param == nullptr) return;
   ApplySoundParam(*param, paramIdx, SoundParamTargets{chordEngine, grainEngine, mute});

@@ -8,6 +8,7 @@
 #include "core/state_chunk.h"
 #include "platform/file_dialog.h"
 #include "platform/single_file_dialog.h"
+#include "platform/user_folders.h"
 #include "synth/chord_engine.h"
 #include "synth/grain_cloud_engine.h"
 #include "synth/pending_dialog.h"
@@ -22,6 +23,25 @@
 // InstanceContext) and whether that build declares MIDI input
 // (`kOrrinvaleReceivesMidi`).
 #include "orrinvale_api_base.h"
+
+// Whether a wrapper base keeps the plug-in's state across runs itself, as
+// the standalone program's says with kKeepsAutosave; hosts keep it in the
+// plug-in builds.
+template <class WrapperBase>
+constexpr bool WrapperKeepsAutosave() {
+  if constexpr (requires { WrapperBase::kKeepsAutosave; }) {
+    return WrapperBase::kKeepsAutosave;
+  } else {
+    return false;
+  }
+}
+inline constexpr bool kOrrinvaleKeepsAutosave = WrapperKeepsAutosave<OrrinvaleApiBase>();
+
+// "autosave.orrinvale" in the product's folder of the per-user application
+// data; empty without the folders.
+std::string AutosaveFilePath(const platform::UserFolders* folders);
+// Milliseconds since the process started, on a clock that never goes back.
+double ProcessClockMs();
 
 // The synthesizer: two sound channels (chord voices, grain cloud) under a
 // smoothed master gain, 55 parameters, a web page as its editor, and its
@@ -75,6 +95,16 @@ class Orrinvale final : public OrrinvaleApiBase {
   // Fills audioFolder and projectFolder from "dialogdirs.txt" when it opens.
   void ReadDialogDirs();
 
+  // The autosave of the builds that keep one (orrinvale_autosave.cpp), all
+  // on the UI thread. LoadAutosave restores the file, when there is one.
+  void LoadAutosave();
+  // The idle tick's writer: a change is written on the first tick more
+  // than a second after the last write.
+  void WriteAutosaveWhenDue();
+  // Writes a change still unwritten at once (before a page reload reads
+  // the file again, and at the end). A failed write stays due.
+  void WritePendingAutosave();
+
   // Audio thread (orrinvale_render.cpp): renders both channels through tanh
   // under the master gain; allocates nothing, locks nothing. The whole block
   // is one SampleSlots::AudioBlock, so a sample load never rewrites a slot
@@ -101,6 +131,12 @@ class Orrinvale final : public OrrinvaleApiBase {
   std::string audioFolder;
   std::string projectFolder;
   platform::SingleFileDialog fileDialog;
+  // Changes count for the autosave once it has been loaded.
+  bool autosaveArmed = false;
+  bool autosaveDirty = false;
+  double lastAutosaveMs = 0.0;
+  // A failed write is logged once until a write succeeds again.
+  bool autosaveFailureLogged = false;
 
  private:
   // RenderAudioBlock renders a host's block in chunks of this many frames.

@@ -118,6 +118,7 @@ void Orrinvale::OnIdleTick() {
   spectrumSender.SendQueuedPackets(*this);
   ReportGrainActivity(*this);
   ReportScope(*this);
+  if constexpr (kOrrinvaleKeepsAutosave) WriteAutosaveWhenDue();
 }
 
 bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
@@ -146,6 +147,9 @@ bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
         return true;
       }
       pageState = std::move(text);
+      if constexpr (kOrrinvaleKeepsAutosave) {
+        if (autosaveArmed) autosaveDirty = true;
+      }
       return true;
     }
     case PageMsgTag::kMsgSaveProjectDialog:
@@ -174,6 +178,13 @@ void Orrinvale::HandlePageLoaded() {
   MoveFocusIntoView(*this);
   focusCountdown = kFocusTicksAfterLoad;
   pageLoaded = true;
+  if constexpr (kOrrinvaleKeepsAutosave) {
+    // A change of the last second is in the file before the file is read
+    // again.
+    WritePendingAutosave();
+    LoadAutosave();
+    autosaveArmed = true;
+  }
 }
 
 bool Orrinvale::AllowDownloadType(const char* mimeType) {

@@ -13,14 +13,19 @@
 // 2^k expm1(r) + (2^k - 1). For k = 0 (|x| below ln 2 / 2) r is 2|x| itself,
 // so small arguments lose nothing to cancellation. 2|x| is held at 44 or
 // below, where tanh is 1 in doubles; a NaN stays NaN.
-__attribute__((target("avx2,fma"))) inline __m128d TanhPairFma(__m128d x) {
+//
+// ScaledTanhPairFma gives gain x tanh(x) for gain >= 0, the product taken
+// inside the last division; TanhPairFma is it with gain 1.
+__attribute__((target("avx2,fma"))) inline __m128d ScaledTanhPairFma(__m128d x, __m128d gain) {
   const __m128d signBit = _mm_set1_pd(-0.0);
   const __m128d magnitude = _mm_andnot_pd(signBit, x);
   const __m128d y = _mm_min_pd(_mm_set1_pd(44.0), _mm_add_pd(magnitude, magnitude));
 
-  // k = floor(y / ln 2), r = y - k ln 2 in two parts: 0 <= r < ln 2 (up to
-  // rounding), so that 2^k expm1(r) and 2^k - 1 never cancel.
-  const __m128d k = _mm_round_pd(_mm_mul_pd(y, _mm_set1_pd(0x1.71547652b82fep0)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  // k = floor(y / ln 2), taken from |x| alongside y (and at most 63);
+  // r = y - k ln 2 in two parts: 0 <= r < ln 2 (up to rounding), so that
+  // 2^k expm1(r) and 2^k - 1 never cancel.
+  const __m128d kScaled = _mm_min_pd(_mm_set1_pd(63.0), _mm_mul_pd(magnitude, _mm_set1_pd(0x1.71547652b82fep1)));
+  const __m128d k = _mm_round_pd(kScaled, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
   __m128d r = _mm_fnmadd_pd(k, _mm_set1_pd(0x1.62e42fefa39efp-1), y);
   r = _mm_fnmadd_pd(k, _mm_set1_pd(0x1.abc9e3b39803fp-56), r);
 
@@ -45,6 +50,10 @@ __attribute__((target("avx2,fma"))) inline __m128d TanhPairFma(__m128d x) {
   const __m128d scale = _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi64(kBits, _mm_set1_epi64x(1023)), 52));
   const __m128d expm1y = _mm_fmadd_pd(scale, expm1r, _mm_sub_pd(scale, _mm_set1_pd(1.0)));
 
-  const __m128d t = _mm_div_pd(expm1y, _mm_add_pd(expm1y, _mm_set1_pd(2.0)));
+  const __m128d t = _mm_div_pd(_mm_mul_pd(expm1y, gain), _mm_add_pd(expm1y, _mm_set1_pd(2.0)));
   return _mm_or_pd(t, _mm_and_pd(signBit, x));
+}
+
+__attribute__((target("avx2,fma"))) inline __m128d TanhPairFma(__m128d x) {
+  return ScaledTanhPairFma(x, _mm_set1_pd(1.0));
 }

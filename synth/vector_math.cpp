@@ -5,9 +5,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "synth/exp2_near_zero.h"
-#include "synth/tanh_pair.h"
-
 #define AVX2_TARGET __attribute__((target("avx2,fma")))
 #define AVX512_TARGET __attribute__((target("avx512f,avx2,fma")))
 
@@ -94,44 +91,6 @@ void VectorCos(const double* x, double* y, int count) { Active().cos(x, y, count
 void VectorSin(const double* x, double* y, int count) { Active().sin(x, y, count); }
 void VectorTanh(const double* x, double* y, int count) { Active().tanh(x, y, count); }
 void VectorExp2(const double* x, double* y, int count) { Active().exp2(x, y, count); }
-
-namespace {
-
-AVX2_TARGET void Exp2NearZeroArray(const double* x, double* y, int count) {
-  int i = 0;
-  for (; i + 4 <= count; i += 4) _mm256_storeu_pd(y + i, Exp2NearZero(_mm256_loadu_pd(x + i)));
-  if (i == count) return;
-  double in[4] = {}, out[4];
-  for (int k = i; k < count; ++k) in[k - i] = x[k];
-  _mm256_storeu_pd(out, Exp2NearZero(_mm256_loadu_pd(in)));
-  for (int k = i; k < count; ++k) y[k] = out[k - i];
-}
-
-AVX2_TARGET TanhPair TanhPairAtVectorLevels(double first, double second) {
-  const __m128d out = TanhPairFma(_mm_set_pd(second, first));
-  return TanhPair{_mm_cvtsd_f64(out), _mm_cvtsd_f64(_mm_unpackhi_pd(out, out))};
-}
-
-}  // namespace
-
-void VectorExp2NearZero(const double* x, double* y, int count) {
-  if (ActiveVectorMathLevel() == VectorMathLevel::kScalar) {
-    for (int i = 0; i < count; ++i) y[i] = std::exp2(x[i]);
-    return;
-  }
-  bool near = true;
-  for (int i = 0; i < count; ++i) near = near && std::fabs(x[i]) <= 1.0 / 64.0;
-  if (!near) {
-    VectorExp2(x, y, count);
-    return;
-  }
-  Exp2NearZeroArray(x, y, count);
-}
-
-TanhPair VectorTanhPair(double first, double second) {
-  if (ActiveVectorMathLevel() == VectorMathLevel::kScalar) return TanhPair{std::tanh(first), std::tanh(second)};
-  return TanhPairAtVectorLevels(first, second);
-}
 
 VectorMathLevel BestVectorMathLevel() {
   __builtin_cpu_init();

@@ -15,24 +15,6 @@ void VectorSin(const double* x, double* y, int count);
 void VectorTanh(const double* x, double* y, int count);
 void VectorExp2(const double* x, double* y, int count);
 
-// 2^x for |x| <= 1/64 (the chord's pitch wobble), where an error of a few
-// ulp would not stay small: it repeats frame after frame for a slowly moving
-// argument, and an oscillator's phase adds it up. At the vector levels a
-// compensated evaluation, correctly rounded but for about one value in 10^5:
-// it gives <cmath>'s value but for about one in a thousand, where glibc's
-// own result is off by its margin over half an ulp. At the scalar level
-// <cmath>'s exp2. Outside that range, VectorExp2.
-void VectorExp2NearZero(const double* x, double* y, int count);
-
-// tanh of two values that a serial chain needs at once (the two ladder
-// filters of a frame): at the vector levels TanhPairFma (synth/tanh_pair.h),
-// within 3 ulp but not the very values of VectorTanh; at the scalar level
-// <cmath>'s tanh.
-struct TanhPair {
-  double first, second;
-};
-TanhPair VectorTanhPair(double first, double second);
-
 // The most capable level this processor runs.
 VectorMathLevel BestVectorMathLevel();
 VectorMathLevel ActiveVectorMathLevel();

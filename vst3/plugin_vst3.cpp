@@ -8,6 +8,7 @@
 #include "core/state_chunk.h"
 #include "core/utf8_text.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
+#include "vst3/host_call_guard.h"
 #include "vst3/plugin_vst3_bypass_parameter.h"
 #include "vst3/plugin_vst3_view.h"
 #include "vst3/vst3_param_ids.h"
@@ -32,7 +33,34 @@ PluginVST3::PluginVST3(const PluginConfig& config, const InstanceContext& contex
   LaunchServiceTimer();
 }
 
-PluginVST3::~PluginVST3() = default;
+PluginVST3::~PluginVST3() {
+  if (runLoopScheduler_ != nullptr) runLoopScheduler_->Bind(nullptr);
+}
+
+Steinberg::uint32 PLUGIN_API PluginVST3::release() {
+  if (Steinberg::FUnknownPrivate::atomicAdd(refCount, -1) != 0) return static_cast<Steinberg::uint32>(refCount);
+  const std::shared_ptr<void> services = std::move(instanceServices_);
+  refCount = -1000;
+  delete this;
+  return 0;
+}
+
+void PluginVST3::KeepInstanceServices(std::shared_ptr<void> owner, platform::Vst3RunLoopScheduler* scheduler) {
+  instanceServices_ = std::move(owner);
+  runLoopScheduler_ = scheduler;
+  BindRunLoop();
+}
+
+void PluginVST3::BindViewFrame(Steinberg::IPlugFrame* frame) {
+  viewRunLoop_ = Steinberg::FUnknownPtr<Steinberg::Linux::IRunLoop>(frame);
+  BindRunLoop();
+}
+
+void PluginVST3::BindRunLoop() {
+  if (runLoopScheduler_ == nullptr) return;
+  Steinberg::Linux::IRunLoop* loop = viewRunLoop_ ? viewRunLoop_.get() : hostContextRunLoop_.get();
+  if (runLoopScheduler_->BoundRunLoop() != loop) runLoopScheduler_->Bind(loop);
+}
 
 tresult PLUGIN_API PluginVST3::queryInterface(const Steinberg::TUID iid, void** obj) {
   QUERY_INTERFACE(iid, obj, Steinberg::Vst::IMidiMapping::iid, Steinberg::Vst::IMidiMapping)
@@ -51,20 +79,26 @@ tresult PLUGIN_API PluginVST3::queryInterface(const Steinberg::TUID iid, void** 
 }
 
 tresult PLUGIN_API PluginVST3::initialize(Steinberg::FUnknown* context) {
-  // Without a context the SDK keeps nothing, so the flag decides.
-  if (initialized_ || SingleComponentEffect::initialize(context) != kResultOk) return kResultFalse;
-  initialized_ = true;
-  CreateBuses(*this);
-  PublishParameters(*this, *this, pluginKind == PluginKind::Instrument, receivesMidi);
-  IdentifyHostApplication(context);
-  OnHostKnown();
-  AnnounceAllParams(ChangeOrigin::Reset);
-  return kResultOk;
+  return GuardHostCall<tresult>(log, "IPluginBase::initialize", kResultFalse, [&]() -> tresult {
+    // Without a context the SDK keeps nothing, so the flag decides.
+    if (initialized_ || SingleComponentEffect::initialize(context) != kResultOk) return kResultFalse;
+    initialized_ = true;
+    CreateBuses(*this);
+    PublishParameters(*this, *this, pluginKind == PluginKind::Instrument, receivesMidi);
+    IdentifyHostApplication(context);
+    OnHostKnown();
+    hostContextRunLoop_ = Steinberg::FUnknownPtr<Steinberg::Linux::IRunLoop>(context);
+    BindRunLoop();
+    AnnounceAllParams(ChangeOrigin::Reset);
+    return kResultOk;
+  });
 }
 
 tresult PLUGIN_API PluginVST3::terminate() {
   bypassParameter = nullptr;
   initialized_ = false;
+  hostContextRunLoop_ = nullptr;
+  BindRunLoop();
   return SingleComponentEffect::terminate();
 }
 
@@ -85,37 +119,41 @@ tresult PLUGIN_API PluginVST3::setActive(Steinberg::TBool state) {
 }
 
 tresult PLUGIN_API PluginVST3::getState(Steinberg::IBStream* stream) {
-  if (stream == nullptr) return kResultFalse;
-  StateChunk chunk;
-  if (!SaveState(chunk)) return kResultFalse;
-  const std::int32_t bypassWord = isBypassed ? 1 : 0;
-  if (!WriteStateStream(*stream, chunk.Bytes(), chunk.Size()) ||
-      !WriteStateStream(*stream, &bypassWord, kBypassWordBytes)) {
-    return kResultFalse;
-  }
-  return kResultOk;
+  return GuardHostCall<tresult>(log, "IComponent::getState", kResultFalse, [&]() -> tresult {
+    if (stream == nullptr) return kResultFalse;
+    StateChunk chunk;
+    if (!SaveState(chunk)) return kResultFalse;
+    const std::int32_t bypassWord = isBypassed ? 1 : 0;
+    if (!WriteStateStream(*stream, chunk.Bytes(), chunk.Size()) ||
+        !WriteStateStream(*stream, &bypassWord, kBypassWordBytes)) {
+      return kResultFalse;
+    }
+    return kResultOk;
+  });
 }
 
 tresult PLUGIN_API PluginVST3::setState(Steinberg::IBStream* stream) { return LoadStateFromStream(stream); }
 
 tresult PluginVST3::LoadStateFromStream(Steinberg::IBStream* stream) {
-  if (stream == nullptr) return kResultFalse;
-  StateChunk bytes;
-  if (!ReadStateStream(*stream, bytes, hostCode == HostCode::WaveLab) || bytes.Size() < kBypassWordBytes) {
-    return kResultFalse;
-  }
-  // The state is read from all but the last four bytes: a state that needs
-  // them has no bypass word behind it and fails before anything changes.
-  StateChunk state;
-  const int stateBytes = bytes.Size() - kBypassWordBytes;
-  if (state.AppendBytes(bytes.Bytes(), stateBytes) != stateBytes) return kResultFalse;
-  const int end = LoadState(state, 0);
-  std::int32_t bypassWord = 0;
-  if (end < 0 || bytes.ReadValue(bypassWord, end) < 0) return kResultFalse;
-  SyncContainerToParams();
-  if (bypassParameter != nullptr) bypassParameter->setNormalized(bypassWord != 0 ? 1.0 : 0.0);
-  OnStateLoaded();
-  return kResultOk;
+  return GuardHostCall<tresult>(log, "IComponent::setState", kResultFalse, [&]() -> tresult {
+    if (stream == nullptr) return kResultFalse;
+    StateChunk bytes;
+    if (!ReadStateStream(*stream, bytes, hostCode == HostCode::WaveLab) || bytes.Size() < kBypassWordBytes) {
+      return kResultFalse;
+    }
+    // The state is read from all but the last four bytes: a state that needs
+    // them has no bypass word behind it and fails before anything changes.
+    StateChunk state;
+    const int stateBytes = bytes.Size() - kBypassWordBytes;
+    if (state.AppendBytes(bytes.Bytes(), stateBytes) != stateBytes) return kResultFalse;
+    const int end = LoadState(state, 0);
+    std::int32_t bypassWord = 0;
+    if (end < 0 || bytes.ReadValue(bypassWord, end) < 0) return kResultFalse;
+    SyncContainerToParams();
+    if (bypassParameter != nullptr) bypassParameter->setNormalized(bypassWord != 0 ? 1.0 : 0.0);
+    OnStateLoaded();
+    return kResultOk;
+  });
 }
 
 void PluginVST3::SyncContainerToParams() {
@@ -135,7 +173,9 @@ tresult PLUGIN_API PluginVST3::getEditorState(Steinberg::IBStream*) { return kRe
 tresult PLUGIN_API PluginVST3::setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
                                                   Steinberg::Vst::SpeakerArrangement* outputs,
                                                   Steinberg::int32 numOuts) {
-  return ApplyBusArrangements(*this, inputs, numIns, outputs, numOuts) ? kResultOk : kResultFalse;
+  return GuardHostCall<tresult>(log, "IAudioProcessor::setBusArrangements", kResultFalse, [&]() -> tresult {
+    return ApplyBusArrangements(*this, inputs, numIns, outputs, numOuts) ? kResultOk : kResultFalse;
+  });
 }
 
 tresult PLUGIN_API PluginVST3::canProcessSampleSize(Steinberg::int32 symbolicSampleSize) {
@@ -154,16 +194,18 @@ Steinberg::uint32 PLUGIN_API PluginVST3::getTailSamples() {
 }
 
 tresult PLUGIN_API PluginVST3::setupProcessing(Steinberg::Vst::ProcessSetup& setup) {
-  if (canProcessSampleSize(setup.symbolicSampleSize) != kResultOk || !std::isfinite(setup.sampleRate) ||
-      setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock < 1 || setup.maxSamplesPerBlock > kMaxBlockFrames) {
-    return kResultFalse;
-  }
-  processSetup = setup;
-  sampleRate = setup.sampleRate;
-  AdoptBlockSize(setup.maxSamplesPerBlock);
-  midiOutQueue.Reserve(setup.maxSamplesPerBlock);
-  ResetAudioState();
-  return kResultOk;
+  return GuardHostCall<tresult>(log, "IAudioProcessor::setupProcessing", kResultFalse, [&]() -> tresult {
+    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultOk || !std::isfinite(setup.sampleRate) ||
+        setup.sampleRate <= 0.0 || setup.maxSamplesPerBlock < 1 || setup.maxSamplesPerBlock > kMaxBlockFrames) {
+      return kResultFalse;
+    }
+    processSetup = setup;
+    sampleRate = setup.sampleRate;
+    AdoptBlockSize(setup.maxSamplesPerBlock);
+    midiOutQueue.Reserve(setup.maxSamplesPerBlock);
+    ResetAudioState();
+    return kResultOk;
+  });
 }
 
 tresult PLUGIN_API PluginVST3::setProcessing(Steinberg::TBool state) {
@@ -185,24 +227,28 @@ tresult PLUGIN_API PluginVST3::process(Steinberg::Vst::ProcessData& data) {
 }
 
 tresult PLUGIN_API PluginVST3::setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) {
-  Steinberg::Vst::Parameter* parameter = parameters.getParameter(id);
-  if (parameter == nullptr || !std::isfinite(value)) return kResultFalse;
-  parameter->setNormalized(value);
-  if (id < kVST3BypassParamId) {
-    if (IParam* param = GetParam(static_cast<int>(id))) {
-      const double normalized = parameter->getNormalized();
-      param->Store(param->Denormalize(normalized));
-      ReflectParamInEditor(static_cast<int>(id), ChangeOrigin::Host);
-      PushParamToView(static_cast<int>(id), normalized, true);
+  return GuardHostCall<tresult>(log, "IEditController::setParamNormalized", kResultFalse, [&]() -> tresult {
+    Steinberg::Vst::Parameter* parameter = parameters.getParameter(id);
+    if (parameter == nullptr || !std::isfinite(value)) return kResultFalse;
+    parameter->setNormalized(value);
+    if (id < kVST3BypassParamId) {
+      if (IParam* param = GetParam(static_cast<int>(id))) {
+        const double normalized = parameter->getNormalized();
+        param->Store(param->Denormalize(normalized));
+        ReflectParamInEditor(static_cast<int>(id), ChangeOrigin::Host);
+        PushParamToView(static_cast<int>(id), normalized, true);
+      }
     }
-  }
-  return kResultOk;
+    return kResultOk;
+  });
 }
 
 Steinberg::IPlugView* PLUGIN_API PluginVST3::createView(Steinberg::FIDString name) {
-  if (!hasEditor || name == nullptr || std::strcmp(name, Steinberg::Vst::ViewType::kEditor) != 0) return nullptr;
-  currentView = new PluginVST3View<PluginVST3>(this);
-  return currentView;
+  return GuardHostCall<Steinberg::IPlugView*>(log, "IEditController::createView", nullptr, [&]() -> Steinberg::IPlugView* {
+    if (!hasEditor || name == nullptr || std::strcmp(name, Steinberg::Vst::ViewType::kEditor) != 0) return nullptr;
+    currentView = new PluginVST3View<PluginVST3>(this);
+    return currentView;
+  });
 }
 
 tresult PLUGIN_API PluginVST3::getProgramName(Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
@@ -228,7 +274,9 @@ tresult PLUGIN_API PluginVST3::getMidiControllerAssignment(Steinberg::int32 busI
 }
 
 tresult PLUGIN_API PluginVST3::setChannelContextInfos(Steinberg::Vst::IAttributeList* list) {
-  return ReadChannelContext(list) ? kResultOk : kResultFalse;
+  return GuardHostCall<tresult>(log, "IInfoListener::setChannelContextInfos", kResultFalse, [&]() -> tresult {
+    return ReadChannelContext(list) ? kResultOk : kResultFalse;
+  });
 }
 
 void PluginVST3::ReportAllParamsToHost() {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "framework/audio_step.h"
 #include "framework/instance_context.h"
+#include "platform/host_loops/vst3_run_loop_scheduler.h"
 #include "framework/plugin_api_base.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "public.sdk/source/vst/vstsinglecomponenteffect.h"
@@ -34,6 +38,16 @@ class PluginVST3 : public PluginAPIBase,
 
   PluginVST3(const PluginConfig& config, const InstanceContext& context);
   ~PluginVST3() override;
+
+  // The deliverable's services of this instance, kept until the object is
+  // gone, and the scheduler among them (its services.uiScheduler) that the
+  // host's run loops drive: the host context's run loop from initialize to
+  // terminate when the host offers one there, and a view's frame's run loop
+  // while that view is attached.
+  void KeepInstanceServices(std::shared_ptr<void> owner, platform::Vst3RunLoopScheduler* scheduler);
+  // The view's frame came with the view's attachment, or went with its
+  // removal (nullptr).
+  void BindViewFrame(Steinberg::IPlugFrame* frame);
 
   // IPluginBase. A second initialize before terminate is refused.
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
@@ -112,13 +126,23 @@ class PluginVST3 : public PluginAPIBase,
 
   OBJ_METHODS(PluginVST3, SingleComponentEffect)
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-  REFCOUNT_METHODS(SingleComponentEffect)
+  Steinberg::uint32 PLUGIN_API addRef() override { return SingleComponentEffect::addRef(); }
+  // The last release destroys the object, then the instance services it
+  // kept.
+  Steinberg::uint32 PLUGIN_API release() override;
 
  private:
+  // Binds the scheduler to the run loop that should drive it now.
+  void BindRunLoop();
+
   // Every published parameter takes its IParam's current position.
   void SyncContainerToParams();
 
   bool initialized_ = false;
+  std::shared_ptr<void> instanceServices_;
+  platform::Vst3RunLoopScheduler* runLoopScheduler_ = nullptr;
+  Steinberg::IPtr<Steinberg::Linux::IRunLoop> hostContextRunLoop_;
+  Steinberg::IPtr<Steinberg::Linux::IRunLoop> viewRunLoop_;
 };
 
 }  // namespace plugkit

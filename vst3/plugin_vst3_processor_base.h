@@ -80,7 +80,9 @@ class PluginVST3ProcessorBase : public PluginProcessor {
                      const IoLayout& layout);
   void ReadMidiParameter(std::uint32_t id, int sampleOffset, double value, HostEvents& events);
 
-  // As many as the view's SysEx ring can hold at once.
+  // Where the view's SysEx goes for the host's output events, which the host
+  // reads after process returns: one record per entry of a block, as many as
+  // the view's ring holds at once.
   std::array<SysExCopy, 4> sysexOutScratch_{};
   // Sized at construction for the most buses a layout has.
   std::vector<HostBus> hostInputs_;

@@ -8,6 +8,7 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/common/pluginview.h"
+#include "vst3/host_call_guard.h"
 #include "vst3/vst3_key_mapping.h"
 
 // The IPlugView a VST3 host gets from createView: places the plug-in's
@@ -20,6 +21,7 @@ class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugVie
   explicit PluginVST3View(Plugin* plugin) : plugin_(plugin) { plugin_->addRef(); }
 
   ~PluginVST3View() override {
+    if (isAttached()) plugin_->BindViewFrame(nullptr);
     if (plugin_->currentView == this) plugin_->currentView = nullptr;
     plugin_->release();
   }
@@ -31,17 +33,25 @@ class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugVie
   // The parent is the host's X11 window id.
   Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override {
     if (!plugin_->hasEditor) return Steinberg::kResultFalse;
-    if (IsX11(type)) {
-      plugin_->AttachEditor(static_cast<platform::NativeWindow>(reinterpret_cast<std::uintptr_t>(parent)));
-    }
     CPluginView::attached(parent, type);
-    return Steinberg::kResultOk;
+    return Guarded("IPlugView::attached", [&] {
+      // The editor is served from the frame's run loop while it is there.
+      plugin_->BindViewFrame(plugFrame);
+      if (IsX11(type)) {
+        plugin_->AttachEditor(static_cast<platform::NativeWindow>(reinterpret_cast<std::uintptr_t>(parent)));
+      }
+      return Steinberg::kResultOk;
+    });
   }
 
   Steinberg::tresult PLUGIN_API removed() override {
-    if (plugin_->hasEditor) plugin_->DetachEditor();
+    const Steinberg::tresult result = Guarded("IPlugView::removed", [&] {
+      if (plugin_->hasEditor) plugin_->DetachEditor();
+      if (isAttached()) plugin_->BindViewFrame(nullptr);
+      return Steinberg::kResultOk;
+    });
     CPluginView::removed();
-    return Steinberg::kResultOk;
+    return result;
   }
 
   Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override {
@@ -56,10 +66,12 @@ class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugVie
     setRect(*newSize);
     const int width = newSize->right - newSize->left;
     const int height = newSize->bottom - newSize->top;
-    plugin_->HandleParentResize(width, height);
     plugin_->viewWidth = width;
     plugin_->viewHeight = height;
-    return Steinberg::kResultOk;
+    return Guarded("IPlugView::onSize", [&] {
+      plugin_->HandleParentResize(width, height);
+      return Steinberg::kResultOk;
+    });
   }
 
   Steinberg::tresult PLUGIN_API canResize() override {
@@ -79,19 +91,25 @@ class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugVie
 
   Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
                                           Steinberg::int16 modifiers) override {
-    KeyStrokeOrNone stroke = StrokeFor(key, keyCode, modifiers);
-    return stroke.taken && plugin_->HandleKeyDown(stroke.key) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+    const KeyStrokeOrNone stroke = StrokeFor(key, keyCode, modifiers);
+    return Guarded("IPlugView::onKeyDown", [&] {
+      return stroke.taken && plugin_->HandleKeyDown(stroke.key) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+    });
   }
 
   Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
                                         Steinberg::int16 modifiers) override {
-    KeyStrokeOrNone stroke = StrokeFor(key, keyCode, modifiers);
-    return stroke.taken && plugin_->HandleKeyUp(stroke.key) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+    const KeyStrokeOrNone stroke = StrokeFor(key, keyCode, modifiers);
+    return Guarded("IPlugView::onKeyUp", [&] {
+      return stroke.taken && plugin_->HandleKeyUp(stroke.key) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+    });
   }
 
   Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override {
-    plugin_->ApplyDisplayScale(factor);
-    return Steinberg::kResultOk;
+    return Guarded("IPlugViewContentScaleSupport::setContentScaleFactor", [&] {
+      plugin_->ApplyDisplayScale(factor);
+      return Steinberg::kResultOk;
+    });
   }
 
   // The host frame, for resize requests.
@@ -111,6 +129,11 @@ class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugVie
     bool taken = false;
     plugkit::KeyStroke key;
   };
+
+  template <typename Call>
+  Steinberg::tresult Guarded(const char* boundary, Call&& call) const noexcept {
+    return plugkit::GuardHostCall<Steinberg::tresult>(plugin_->log, boundary, Steinberg::kResultFalse, call);
+  }
 
   static bool IsX11(Steinberg::FIDString type) {
     return type != nullptr && std::strcmp(type, Steinberg::kPlatformTypeX11EmbedWindowID) == 0;

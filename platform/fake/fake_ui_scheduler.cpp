@@ -1,5 +1,7 @@
 #include "platform/fake/fake_ui_scheduler.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -41,6 +43,52 @@ int FakeUiScheduler::RunPostedTasks() {
   batch.swap(tasks_);
   for (auto& task : batch) task();
   return static_cast<int>(batch.size());
+}
+
+UiScheduler::WatchId FakeUiScheduler::WatchFd(int fd, unsigned events, FdCallback callback) {
+  if (refuseStarts_ || fd < 0 || !callback) return 0;
+  const WatchId id = ++lastWatchId_;
+  watches_.emplace(id, Watch{fd, events, std::make_shared<FdCallback>(std::move(callback))});
+  return id;
+}
+
+void FakeUiScheduler::ChangeFdWatch(WatchId id, unsigned events) {
+  const auto found = watches_.find(id);
+  if (found != watches_.end()) found->second.events = events;
+}
+
+void FakeUiScheduler::StopFdWatch(WatchId id) { watches_.erase(id); }
+
+int FakeUiScheduler::PollFds(int timeoutMs) {
+  std::vector<pollfd> fds;
+  std::vector<WatchId> ids;
+  for (const auto& [id, watch] : watches_) {
+    short wanted = 0;
+    if (watch.events & kFdReadable) wanted |= POLLIN;
+    if (watch.events & kFdWritable) wanted |= POLLOUT;
+    fds.push_back(pollfd{watch.fd, wanted, 0});
+    ids.push_back(id);
+  }
+  if (fds.empty() || poll(fds.data(), fds.size(), timeoutMs) <= 0) return 0;
+  int called = 0;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    unsigned ready = 0;
+    if (fds[i].revents & POLLIN) ready |= kFdReadable;
+    if (fds[i].revents & POLLOUT) ready |= kFdWritable;
+    if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) ready |= kFdError;
+    // A callback before this one may have stopped it.
+    const auto found = watches_.find(ids[i]);
+    if (ready == 0 || found == watches_.end()) continue;
+    const std::shared_ptr<FdCallback> callback = found->second.callback;
+    (*callback)(ready);
+    ++called;
+  }
+  return called;
+}
+
+unsigned FakeUiScheduler::WatchedEvents(WatchId id) const {
+  const auto found = watches_.find(id);
+  return found == watches_.end() ? 0 : found->second.events;
 }
 
 std::vector<UiScheduler::TimerId> FakeUiScheduler::RunningTimers() const {

@@ -17,4 +17,9 @@ bool FakeShell::OpenWebAddress(const char* uri) {
   return !fail;
 }
 
+bool FakeShell::OpenLocalFile(const char* path) {
+  openedFiles.emplace_back(path);
+  return !fail;
+}
+
 }  // namespace platform

@@ -26,8 +26,10 @@ class FakeWindowMetrics final : public WindowMetrics {
 class FakeShell final : public Shell {
  public:
   bool OpenWebAddress(const char* uri) override;
+  bool OpenLocalFile(const char* path) override;
 
   std::vector<std::string> opened;
+  std::vector<std::string> openedFiles;
   bool fail = false;
 };
 

@@ -39,4 +39,18 @@ bool GioShell::OpenWebAddress(const char* uri) {
   return launched;
 }
 
+bool GioShell::OpenLocalFile(const char* path) {
+  if (!path || !g_path_is_absolute(path) || !g_file_test(path, G_FILE_TEST_IS_REGULAR)) {
+    return false;
+  }
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(path, nullptr, &error);
+  const gboolean launched = uri && g_app_info_launch_default_for_uri(uri, nullptr, &error);
+  g_free(uri);
+  if (error) {
+    g_error_free(error);
+  }
+  return launched;
+}
+
 }  // namespace platform

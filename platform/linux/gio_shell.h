@@ -13,6 +13,7 @@ bool IsOpenableWebAddress(const char* uri);
 class GioShell final : public Shell {
  public:
   bool OpenWebAddress(const char* uri) override;
+  bool OpenLocalFile(const char* path) override;
 };
 
 }  // namespace platform

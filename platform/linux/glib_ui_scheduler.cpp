@@ -1,5 +1,6 @@
 #include "platform/linux/glib_ui_scheduler.h"
 
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -26,6 +27,44 @@ gboolean DispatchRepeating(GSource* source, GSourceFunc, gpointer) {
 
 GSourceFuncs repeatingFuncs = {nullptr, nullptr, DispatchRepeating, nullptr, nullptr, nullptr};
 
+// A source waiting on one descriptor. The callback is shared with each
+// dispatch, so that a watch stopped from its own callback finishes on a
+// live callable.
+struct FdWatchSource {
+  GSource source;
+  gpointer tag;
+  std::shared_ptr<UiScheduler::FdCallback>* callback;
+};
+
+GIOCondition ConditionOf(unsigned events) {
+  unsigned condition = G_IO_ERR | G_IO_HUP | G_IO_NVAL;
+  if (events & UiScheduler::kFdReadable) condition |= G_IO_IN | G_IO_PRI;
+  if (events & UiScheduler::kFdWritable) condition |= G_IO_OUT;
+  return static_cast<GIOCondition>(condition);
+}
+
+unsigned EventsOf(GIOCondition condition) {
+  unsigned events = 0;
+  if (condition & (G_IO_IN | G_IO_PRI)) events |= UiScheduler::kFdReadable;
+  if (condition & G_IO_OUT) events |= UiScheduler::kFdWritable;
+  if (condition & (G_IO_ERR | G_IO_HUP | G_IO_NVAL)) events |= UiScheduler::kFdError;
+  return events;
+}
+
+gboolean DispatchFdWatch(GSource* source, GSourceFunc, gpointer) {
+  auto* watch = reinterpret_cast<FdWatchSource*>(source);
+  const unsigned ready = EventsOf(g_source_query_unix_fd(source, watch->tag));
+  if (ready != 0) {
+    const std::shared_ptr<UiScheduler::FdCallback> callback = *watch->callback;
+    (*callback)(ready);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void FinalizeFdWatch(GSource* source) { delete reinterpret_cast<FdWatchSource*>(source)->callback; }
+
+GSourceFuncs fdWatchFuncs = {nullptr, nullptr, DispatchFdWatch, FinalizeFdWatch, nullptr, nullptr};
+
 void DestroySource(GSource* source) {
   g_source_destroy(source);
   g_source_unref(source);
@@ -51,6 +90,9 @@ GlibUiScheduler::~GlibUiScheduler() {
   }
   // Outside the lock: dropping a task destroys what it captured, which may post.
   for (const auto& [id, source] : timers) DestroySource(source);
+  std::unordered_map<WatchId, GSource*> watches;
+  watches.swap(watches_);
+  for (const auto& [id, source] : watches) DestroySource(source);
   for (GSource* source : posted) DestroySource(source);
   g_main_context_unref(uiContext_);
 }
@@ -109,6 +151,35 @@ gboolean GlibUiScheduler::RunPostedTask(gpointer data) {
   g_source_unref(posted->source);
   posted->task();
   return G_SOURCE_REMOVE;
+}
+
+UiScheduler::WatchId GlibUiScheduler::WatchFd(int fd, unsigned events, FdCallback callback) {
+  if (fd < 0 || !callback) return 0;
+  GSource* source = g_source_new(&fdWatchFuncs, sizeof(FdWatchSource));
+  auto* watch = reinterpret_cast<FdWatchSource*>(source);
+  watch->callback = new std::shared_ptr<FdCallback>(std::make_shared<FdCallback>(std::move(callback)));
+  watch->tag = g_source_add_unix_fd(source, fd, ConditionOf(events));
+  g_source_set_can_recurse(source, TRUE);
+  WatchId id = ++lastWatchId_;
+  if (id == 0) id = ++lastWatchId_;
+  watches_.emplace(id, source);
+  g_source_attach(source, uiContext_);
+  return id;
+}
+
+void GlibUiScheduler::ChangeFdWatch(WatchId id, unsigned events) {
+  const auto found = watches_.find(id);
+  if (found == watches_.end()) return;
+  auto* watch = reinterpret_cast<FdWatchSource*>(found->second);
+  g_source_modify_unix_fd(found->second, watch->tag, ConditionOf(events));
+}
+
+void GlibUiScheduler::StopFdWatch(WatchId id) {
+  const auto found = watches_.find(id);
+  if (found == watches_.end()) return;
+  GSource* source = found->second;
+  watches_.erase(found);
+  DestroySource(source);
 }
 
 }  // namespace platform

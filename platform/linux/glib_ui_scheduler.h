@@ -11,10 +11,10 @@
 namespace platform {
 
 // UiScheduler on GLib main contexts. Ticks run from the default main context
-// of the thread that started them; posted tasks run from the default main
-// context of the thread that built the scheduler (the UI thread). Both are
-// dispatched by nested main loops too. Destroy it on the UI thread; ticks and
-// tasks still pending then are dropped.
+// of the thread that started them; posted tasks and descriptor watches run
+// from the default main context of the thread that built the scheduler (the
+// UI thread). All are dispatched by nested main loops too. Destroy it on the
+// UI thread; ticks, tasks and watches still pending then are dropped.
 class GlibUiScheduler final : public UiScheduler {
  public:
   GlibUiScheduler();
@@ -26,6 +26,9 @@ class GlibUiScheduler final : public UiScheduler {
   // Any thread.
   void StopRepeating(TimerId id) override;
   void Post(std::function<void()> task) override;
+  WatchId WatchFd(int fd, unsigned events, FdCallback callback) override;
+  void ChangeFdWatch(WatchId id, unsigned events) override;
+  void StopFdWatch(WatchId id) override;
 
  private:
   struct PostedTask;
@@ -37,6 +40,9 @@ class GlibUiScheduler final : public UiScheduler {
   TimerId lastId_ = 0;
   std::unordered_map<TimerId, GSource*> timers_;
   std::unordered_set<GSource*> posted_;
+  // UI thread only.
+  WatchId lastWatchId_ = 0;
+  std::unordered_map<WatchId, GSource*> watches_;
 };
 
 }  // namespace platform

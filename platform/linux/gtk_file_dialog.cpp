@@ -1,6 +1,10 @@
 #include "platform/linux/gtk_file_dialog.h"
 
+#include "platform/linux/gtk_owner_window.h"
+
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/Xlib.h>
 
 #include <memory>
 #include <optional>
@@ -94,6 +98,32 @@ void OnChooserResponse(GtkDialog*, int response, gpointer data) {
   Finish(open, std::move(path));
 }
 
+// The child of the root window that holds window: the window a window
+// manager treats as the application's top level.
+Window TopLevelOf(Display* display, Window window) {
+  for (;;) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+}
+
+// Keeps the dialog above the top-level window that holds window; nothing
+// when that window is gone.
+void KeepAbove(GtkWidget* dialog, NativeWindow window) {
+  GdkDisplay* display = gtk_widget_get_display(dialog);
+  if (window == 0 || !GDK_IS_X11_DISPLAY(display)) return;
+  gdk_x11_display_error_trap_push(display);
+  const Window topLevel = TopLevelOf(GDK_DISPLAY_XDISPLAY(display), window);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  SetDialogOwner(GTK_WINDOW(dialog), topLevel);
+}
+
 void AddFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
   for (const FileFilter& filter : filters) {
     GtkFileFilter* gtkFilter = gtk_file_filter_new();
@@ -122,7 +152,7 @@ std::string GtkFilterPattern(const std::string& pattern) {
   return caseless;
 }
 
-GtkFileDialog::GtkFileDialog(LogSink* log) : log_(log) {}
+GtkFileDialog::GtkFileDialog(LogSink* log, NativeWindow transientFor) : log_(log), transientFor_(transientFor) {}
 
 bool GtkFileDialog::Show(const FileDialogRequest& request, Completion done) {
   if (!gdk_display_get_default()) {
@@ -150,6 +180,7 @@ bool GtkFileDialog::Show(const FileDialogRequest& request, Completion done) {
   open->chooser = chooser;
   g_signal_connect_data(chooser, "response", G_CALLBACK(OnChooserResponse), open.release(), FreeOpenChooser,
                         static_cast<GConnectFlags>(0));
+  KeepAbove(chooser, transientFor_);
   gtk_widget_show(chooser);
   return true;
 }

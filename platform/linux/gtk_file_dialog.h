@@ -4,6 +4,7 @@
 
 #include "platform/file_dialog.h"
 #include "platform/log_sink.h"
+#include "platform/native_window.h"
 
 namespace platform {
 
@@ -14,13 +15,16 @@ namespace platform {
 class GtkFileDialog final : public FileDialog {
  public:
   // What a completion throws is caught (it must not unwind through GTK) and
-  // logged to log when given; log outlives the dialogs.
-  explicit GtkFileDialog(LogSink* log);
+  // logged to log when given; log outlives the dialogs. Dialogs stay above
+  // the top-level window that holds transientFor, a window of any X11
+  // client (0: none).
+  explicit GtkFileDialog(LogSink* log, NativeWindow transientFor = 0);
 
   bool Show(const FileDialogRequest& request, Completion done) override;
 
  private:
   LogSink* const log_;
+  const NativeWindow transientFor_;
 };
 
 // A pattern of a FileFilter as GTK matches it: letters match either case

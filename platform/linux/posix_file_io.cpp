@@ -164,6 +164,20 @@ bool WriteFileReplacing(const std::string& linkOrPath, const void* data, std::si
   return true;
 }
 
+bool WriteNewPrivateFile(const std::string& path, const void* data, std::size_t size) {
+  if (!UsablePath(path) || (size > 0 && data == nullptr)) return false;
+  struct stat old;
+  if (lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, static_cast<const std::uint8_t*>(data), size, nullptr);
+  if (close(fd) != 0 || !written) {
+    unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool CreateFolderWithParents(const std::string& path, std::string* failure) {
   if (!UsablePath(path)) return Fail(failure, g_strerror(ENOENT));
   if (g_mkdir_with_parents(path.c_str(), 0700) != 0) return FailWithErrno(failure);

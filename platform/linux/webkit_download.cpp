@@ -48,23 +48,32 @@ gboolean WebKitWebDownload::OnDecideDestination(WebKitDownload*, gchar* suggeste
   const gchar* mimeType = response ? webkit_uri_response_get_mime_type(response) : nullptr;
   DownloadStarting starting{mimeType ? mimeType : "", ProposedPath(suggestedName), self->shared_from_this()};
   const EventsSlot viewEvents = self->viewEvents_.lock();
+  // WebKit waits for the destination, which may be set after this returns.
+  const auto decide = [self = self->shared_from_this()](const DownloadStarting& decided) { self->Decide(decided); };
   if (viewEvents && *viewEvents) {
-    (*viewEvents)->OnDownloadStarting(starting);
+    (*viewEvents)->DecideDownloadStarting(std::move(starting), decide);
+  } else {
+    decide(starting);
   }
-  self->resultFilePath_ = starting.resultFilePath;
-  if (!starting.handled) {
-    starting.cancel = true;  // this engine has no download interface of its own
-  }
-  std::unique_ptr<gchar, decltype(&g_free)> uri(
-      starting.resultFilePath.empty() ? nullptr : g_filename_to_uri(starting.resultFilePath.c_str(), nullptr, nullptr),
-      g_free);
-  if (starting.cancel || !uri) {
-    webkit_download_cancel(self->download_);
-    return TRUE;
-  }
-  webkit_download_set_allow_overwrite(self->download_, FALSE);
-  webkit_download_set_destination(self->download_, uri.get());
   return TRUE;
+}
+
+void WebKitWebDownload::Decide(const DownloadStarting& decided) {
+  if (state_ != WebDownloadState::InProgress) {
+    return;
+  }
+  resultFilePath_ = decided.resultFilePath;
+  // This engine has no download interface of its own.
+  const bool cancel = decided.cancel || !decided.handled;
+  std::unique_ptr<gchar, decltype(&g_free)> uri(
+      decided.resultFilePath.empty() ? nullptr : g_filename_to_uri(decided.resultFilePath.c_str(), nullptr, nullptr),
+      g_free);
+  if (cancel || !uri) {
+    webkit_download_cancel(download_);
+    return;
+  }
+  webkit_download_set_allow_overwrite(download_, FALSE);
+  webkit_download_set_destination(download_, uri.get());
 }
 
 void WebKitWebDownload::OnReceivedData(WebKitDownload*, guint64, gpointer data) {

@@ -36,6 +36,8 @@ class WebKitWebDownload final : public WebDownload, public std::enable_shared_fr
   static void OnReceivedData(WebKitDownload*, guint64, gpointer self);
   static void OnFailed(WebKitDownload*, GError*, gpointer self);
   static void OnFinished(WebKitDownload*, gpointer self);
+  // Sets the destination, or cancels, as the handler decided.
+  void Decide(const DownloadStarting& decided);
   // Reports the end once and lets the object go.
   void End(WebDownloadState state);
 

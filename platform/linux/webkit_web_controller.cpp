@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/gpu_render_node.h"
+#include "platform/linux/gtk_client_container.h"
 
 namespace platform {
 namespace {
@@ -138,7 +139,7 @@ std::unique_ptr<WebKitWebController> WebKitWebController::Create(WebKitWebContex
   gdk_x11_display_error_trap_push(display);
   std::unique_ptr<WebKitWebController> controller(new WebKitWebController(context, parentWindow));
   gdk_display_sync(display);
-  if (gdk_x11_display_error_trap_pop(display) != 0 || !gtk_widget_get_realized(controller->plug_)) {
+  if (gdk_x11_display_error_trap_pop(display) != 0 || !gtk_widget_get_realized(controller->Shown())) {
     return nullptr;
   }
   return controller;
@@ -159,9 +160,21 @@ WebKitWebController::WebKitWebController(WebKitWebContext* context, NativeWindow
   g_signal_connect(view_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
 
+  // A container of this process takes the view as its child: the view is
+  // then part of that window, sized and focused by it.
+  if (GtkWidget* container = ClientContainerOf(parentWindow)) {
+    container_ = container;
+    g_object_add_weak_pointer(G_OBJECT(container_), reinterpret_cast<gpointer*>(&container_));
+    gtk_container_add(GTK_CONTAINER(container_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    return;
+  }
   // Without an XEmbed embedder on the other side nobody maps the plug: map
   // its window by hand once it exists.
   plug_ = gtk_plug_new(static_cast<Window>(parentWindow));
+  // GTK destroys the plug itself when the host destroys the parent first;
+  // the reference keeps the object valid for the calls that follow.
+  g_object_ref(plug_);
   gtk_container_add(GTK_CONTAINER(plug_), GTK_WIDGET(view_));
   gtk_widget_show_all(plug_);
   if (GdkWindow* window = gtk_widget_get_window(plug_)) {
@@ -185,14 +198,26 @@ void WebKitWebController::Close() {
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
   g_object_set_data(G_OBJECT(view_), kControllerKey, nullptr);
-  gtk_widget_destroy(plug_);
-  plug_ = nullptr;
+  if (plug_) {
+    gtk_widget_destroy(plug_);
+    g_object_unref(plug_);
+    plug_ = nullptr;
+  }
+  if (container_) {
+    gtk_container_remove(GTK_CONTAINER(container_), GTK_WIDGET(view_));
+    g_object_remove_weak_pointer(G_OBJECT(container_), reinterpret_cast<gpointer*>(&container_));
+    container_ = nullptr;
+  }
   g_object_unref(view_);
   g_object_unref(content_);
 }
 
 void WebKitWebController::SetVisible(bool visible) {
   if (closed_) {
+    return;
+  }
+  if (!plug_) {
+    gtk_widget_set_visible(GTK_WIDGET(view_), visible);
     return;
   }
   GdkWindow* window = gtk_widget_get_window(plug_);
@@ -206,7 +231,8 @@ void WebKitWebController::SetVisible(bool visible) {
 }
 
 void WebKitWebController::SetBounds(const WebBounds& bounds) {
-  if (closed_) {
+  // Inside a container of this process the container sizes the view.
+  if (closed_ || !plug_) {
     return;
   }
   // GTK sizes are in logical pixels.
@@ -239,6 +265,10 @@ void WebKitWebController::MoveFocus() {
   }
   GdkDisplay* display = X11Display();
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+  // Inside a window of this process the window keeps the X focus.
+  if (!plug_) {
+    return;
+  }
   if (GdkWindow* window = gtk_widget_get_window(plug_); display && window) {
     XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window), RevertToParent, CurrentTime);
   }
@@ -359,13 +389,20 @@ gboolean WebKitWebController::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecisio
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  NavigationStarting navigation{uri ? uri : ""};
-  events->OnNavigationStarting(navigation);
-  if (navigation.cancel) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  return FALSE;
+  // Held until the answer, which may come after this returns.
+  g_object_ref(decision);
+  events->DecideNavigationStarting(NavigationStarting{uri ? uri : ""},
+                                   [decision, alive = std::weak_ptr<bool>(self->alive_)](const NavigationStarting& decided) {
+                                     if (alive.lock()) {
+                                       if (decided.cancel) {
+                                         webkit_policy_decision_ignore(decision);
+                                       } else {
+                                         webkit_policy_decision_use(decision);
+                                       }
+                                     }
+                                     g_object_unref(decision);
+                                   });
+  return TRUE;
 }
 
 void WebKitWebController::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -397,32 +434,64 @@ GtkWidget* WebKitWebController::OnCreate(WebKitWebView*, WebKitNavigationAction*
   return nullptr;
 }
 
+namespace {
+
+// The answers to one WebKit permission request, one per kind it asks for:
+// allowed only when every kind is allowed, refused when one is. Answered at
+// once, a request left to the engine goes back to WebKit's own handling;
+// answered later, it is refused as WebKit's own handling would.
+struct PermissionAnswers {
+  PermissionAnswers(WebKitPermissionRequest* asked, std::weak_ptr<bool> view, std::size_t kinds)
+      : request(WEBKIT_PERMISSION_REQUEST(g_object_ref(asked))), alive(std::move(view)), waiting(kinds) {}
+  ~PermissionAnswers() { g_object_unref(request); }
+  PermissionAnswers(const PermissionAnswers&) = delete;
+  PermissionAnswers& operator=(const PermissionAnswers&) = delete;
+
+  WebKitPermissionRequest* const request;
+  const std::weak_ptr<bool> alive;
+  std::size_t waiting;
+  PermissionState decided = PermissionState::Allow;
+  bool signalReturned = false;
+
+  void Add(PermissionState state) {
+    if (state == PermissionState::Deny || (state == PermissionState::Default && decided == PermissionState::Allow)) {
+      decided = state;
+    }
+    if (--waiting == 0 && signalReturned) Settle();
+  }
+  void Settle() {
+    if (!alive.lock()) return;
+    if (decided == PermissionState::Allow) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+  }
+};
+
+}  // namespace
+
 gboolean WebKitWebController::OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
   auto* self = static_cast<WebKitWebController*>(data);
   WebViewEvents* events = self->Events();
   if (!events) {
     return FALSE;
   }
-  // Allowed only when every kind asked for is allowed; refused when one is.
-  PermissionState decided = PermissionState::Allow;
-  for (const PermissionKind kind : KindsOf(request)) {
-    PermissionRequest asked{kind, self->CurrentOrigin()};
-    events->OnPermissionRequested(asked);
-    if (asked.state == PermissionState::Deny || (asked.state == PermissionState::Default && decided == PermissionState::Allow)) {
-      decided = asked.state;
-    }
+  const std::vector<PermissionKind> kinds = KindsOf(request);
+  auto answers = std::make_shared<PermissionAnswers>(request, self->alive_, kinds.size());
+  for (const PermissionKind kind : kinds) {
+    events->DecidePermissionRequested(PermissionRequest{kind, self->CurrentOrigin()},
+                                      [answers](const PermissionRequest& decided) { answers->Add(decided.state); });
   }
-  switch (decided) {
-    case PermissionState::Allow:
-      webkit_permission_request_allow(request);
-      return TRUE;
-    case PermissionState::Deny:
-      webkit_permission_request_deny(request);
-      return TRUE;
-    case PermissionState::Default:
-      break;
+  answers->signalReturned = true;
+  if (answers->waiting > 0) {
+    return TRUE;
   }
-  return FALSE;
+  if (answers->decided == PermissionState::Default) {
+    return FALSE;
+  }
+  answers->Settle();
+  return TRUE;
 }
 
 gboolean WebKitWebController::OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {

@@ -15,7 +15,9 @@
 namespace platform {
 
 // A WebKitWebView in a GtkPlug whose X11 window is a child of a foreign
-// parent window; it is both the controller and the view. UI thread only.
+// parent window, or, when the parent is a window of this process with a
+// client area (the standalone program's), a child widget of the client
+// area's container; it is both the controller and the view. UI thread only.
 class WebKitWebController final : public WebController, public WebView {
  public:
   // nullptr when the parent window does not exist.
@@ -67,7 +69,14 @@ class WebKitWebController final : public WebController, public WebView {
   WebViewEvents* Events() const { return *events_; }
   std::string CurrentOrigin() const;
 
+  // The widget that carries the view: the plug, or the view itself inside a
+  // container of this process.
+  GtkWidget* Shown() const { return plug_ != nullptr ? plug_ : GTK_WIDGET(view_); }
+
   GtkWidget* plug_ = nullptr;
+  // The container of this process the view sits in, while it lives; none
+  // for a plug.
+  GtkWidget* container_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   GCancellable* cancellable_ = g_cancellable_new();

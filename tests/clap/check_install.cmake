@@ -7,7 +7,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${pr
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-set(expected "${prefix}/.clap/Orrinvale/Orrinvale.clap" "${prefix}/.clap/Orrinvale/Resources/web/index.html")
+set(expected "${prefix}/.clap/Orrinvale/Orrinvale.clap" "${prefix}/.clap/Orrinvale/orrinvale-webhost"
+    "${prefix}/.clap/Orrinvale/Resources/web/index.html")
 foreach(file IN LISTS expected)
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "missing after install: ${file}")

@@ -86,7 +86,7 @@ TEST_F(ClapWrapperTest, ActivateAdoptsTheBlockAnnouncesEveryParameterAndResets) 
   EXPECT_EQ(plugin_->resets, 3);
 }
 
-TEST_F(ClapWrapperTest, DestroyStopsDeactivatesAndRunsQueuedTasksWithoutCallingTheHost) {
+TEST_F(ClapWrapperTest, DestroyRunsQueuedTasksWithoutCallingTheHost) {
   MakeProcessing();
   std::thread([&] { plugin_->BeginHostEdit(TestClapPlugin::kGain); }).join();
   EXPECT_EQ(host_->CountOf("request_callback"), 0);  // processing: the next process delivers it

@@ -290,9 +290,9 @@ class OrrinvaleInstanceTest : public ClapModuleTest {
   std::unique_ptr<StrictHost> host_;
 };
 
-TEST_F(OrrinvaleInstanceTest, OffersTheExtensionsOfAnInstrumentWithoutNotePorts) {
+TEST_F(OrrinvaleInstanceTest, OffersTheExtensionsOfAnInstrumentWithAnEditorAndNoNotePorts) {
   for (const char* id : {"clap.latency", "clap.tail", "clap.render", "clap.state", "clap.params", "clap.audio-ports",
-                         "clap.audio-ports-config"}) {
+                         "clap.audio-ports-config", "clap.gui", "clap.timer-support", "clap.posix-fd-support"}) {
     EXPECT_NE(P()->get_extension(P(), id), nullptr) << id;
   }
   for (const char* id : {"clap.note-ports", "clap.track-info/1", "clap.thread-pool", "clap.voice-info", "clap.gui.x"}) {

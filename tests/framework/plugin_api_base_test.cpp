@@ -87,7 +87,6 @@ TEST_F(PluginAPIBaseTest, TakesItsIdentityAndLimitsFromTheConfig) {
   EXPECT_EQ(plugin->midiRingToView.SlotCount(), 33);
   EXPECT_EQ(plugin->sysexRingFromView.SlotCount(), 5);
   EXPECT_EQ(plugin->sysexRingToView.SlotCount(), 5);
-  EXPECT_EQ(plugin->sysexOutScratch.size, 0);
 
   ASSERT_NE(plugin->timer, nullptr);
   ASSERT_EQ(scheduler.RunningTimers().size(), 1u);

@@ -1,6 +1,7 @@
 #include "platform/fake/fake_ui_scheduler.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <utility>
 #include <vector>
@@ -69,6 +70,28 @@ TEST_F(FakeUiSchedulerTest, RunPostedTasksRunsOnlyWhatWasPostedBefore) {
   EXPECT_EQ(scheduler.PendingTasks(), 1);
   EXPECT_EQ(scheduler.RunPostedTasks(), 1);
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(FakeUiSchedulerTest, PollFdsCallsTheReadyWatchesOnly) {
+  int idle[2];
+  int busy[2];
+  ASSERT_EQ(pipe(idle), 0);
+  ASSERT_EQ(pipe(busy), 0);
+  std::vector<int> called;
+  const auto idleWatch = scheduler.WatchFd(idle[0], UiScheduler::kFdReadable, [&](unsigned) { called.push_back(1); });
+  scheduler.WatchFd(busy[0], UiScheduler::kFdReadable, [&](unsigned ready) {
+    EXPECT_EQ(ready, unsigned{UiScheduler::kFdReadable});
+    called.push_back(2);
+  });
+  EXPECT_EQ(scheduler.PollFds(0), 0);
+  ASSERT_EQ(write(busy[1], "x", 1), 1);
+  EXPECT_EQ(scheduler.PollFds(0), 1);
+  EXPECT_EQ(called, std::vector<int>{2});
+  scheduler.ChangeFdWatch(idleWatch, UiScheduler::kFdReadable | UiScheduler::kFdWritable);
+  EXPECT_EQ(scheduler.WatchedEvents(idleWatch), UiScheduler::kFdReadable | UiScheduler::kFdWritable);
+  scheduler.StopFdWatch(idleWatch);
+  EXPECT_EQ(scheduler.WatchedEvents(idleWatch), 0u);
+  for (int fd : {idle[0], idle[1], busy[0], busy[1]}) close(fd);
 }
 
 }  // namespace

@@ -158,3 +158,22 @@ TEST_F(FileIoTest, CreatesAFolderWithEveryMissingParent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileIoTest, ANewPrivateFileIsMadeExclusivelyAndNeverThroughALink) {
+  ASSERT_TRUE(platform::WriteNewPrivateFile(PathOf("shot.png"), "first", 5));
+  EXPECT_EQ(std::filesystem::status(PathOf("shot.png")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(platform::WriteNewPrivateFile(PathOf("shot.png"), "second", 6)) << "the user's own file is replaced";
+  EXPECT_EQ(Content("shot.png"), "second");
+
+  Put("victim", "keep");
+  std::filesystem::create_symlink(PathOf("victim"), PathOf("planted.png"));
+  EXPECT_FALSE(platform::WriteNewPrivateFile(PathOf("planted.png"), "x", 1));
+  EXPECT_EQ(Content("victim"), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(PathOf("planted.png")));
+  EXPECT_FALSE(platform::WriteNewPrivateFile(PathOf("missing/shot.png"), "x", 1));
+}
+
+}  // namespace

@@ -30,3 +30,11 @@ TEST(GioShell, OpensOnlyHttpAndHttpsAddressesWithAHost) {
 
 }  // namespace
 }  // namespace platform
+
+TEST(GioShell, OpensOnlyRegularFilesGivenByAbsolutePath) {
+  platform::GioShell shell;
+  EXPECT_FALSE(shell.OpenLocalFile(nullptr));
+  EXPECT_FALSE(shell.OpenLocalFile("relative.png"));
+  EXPECT_FALSE(shell.OpenLocalFile("/nonexistent/shot.png"));
+  EXPECT_FALSE(shell.OpenLocalFile("/"));
+}

@@ -1,7 +1,9 @@
 #include "platform/linux/glib_ui_scheduler.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -218,6 +220,77 @@ TEST_F(GlibUiSchedulerTest, RefusesTicksItCannotSetUp) {
   EXPECT_NE(id, 0u);
   scheduler.StopRepeating(id);
   scheduler.StopRepeating(id);
+}
+
+// A pipe whose read end a watch serves; closed with the test.
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0); }
+  ~Pipe() {
+    if (fds[0] >= 0) close(fds[0]);
+    if (fds[1] >= 0) close(fds[1]);
+  }
+  int fds[2] = {-1, -1};
+};
+
+TEST_F(GlibUiSchedulerTest, WatchesCallBackWhileTheDescriptorIsReadyAndStopFromTheirOwnCallback) {
+  Pipe pipe;
+  std::vector<unsigned> calls;
+  UiScheduler::WatchId id = 0;
+  id = scheduler.WatchFd(pipe.fds[0], UiScheduler::kFdReadable, [&](unsigned ready) {
+    calls.push_back(ready);
+    // Level-triggered: called again while the byte stays unread.
+    if (calls.size() == 3) {
+      scheduler.StopFdWatch(id);
+      g_main_loop_quit(loop);
+    }
+  });
+  ASSERT_NE(id, 0u);
+  EXPECT_FALSE(RunLoop(loop, 50)) << "called with nothing to read";
+  ASSERT_EQ(write(pipe.fds[1], "x", 1), 1);
+  EXPECT_TRUE(RunLoop(loop, 5000));
+  EXPECT_EQ(calls, (std::vector<unsigned>(3, UiScheduler::kFdReadable)));
+  EXPECT_FALSE(RunLoop(loop, 50)) << "called after its stop";
+}
+
+TEST_F(GlibUiSchedulerTest, AChangedWatchWaitsForWritingAndReportsTheHangUp) {
+  Pipe pipe;
+  unsigned seen = 0;
+  const UiScheduler::WatchId id = scheduler.WatchFd(pipe.fds[1], UiScheduler::kFdReadable, [&](unsigned ready) {
+    seen = ready;
+    g_main_loop_quit(loop);
+  });
+  EXPECT_FALSE(RunLoop(loop, 50));
+  scheduler.ChangeFdWatch(id, UiScheduler::kFdWritable);
+  EXPECT_TRUE(RunLoop(loop, 5000));
+  EXPECT_EQ(seen, unsigned{UiScheduler::kFdWritable});
+
+  scheduler.ChangeFdWatch(id, 0);
+  close(pipe.fds[0]);
+  pipe.fds[0] = -1;
+  EXPECT_TRUE(RunLoop(loop, 5000));
+  EXPECT_TRUE(seen & UiScheduler::kFdError) << "errors count without being asked for";
+  scheduler.StopFdWatch(id);
+}
+
+TEST_F(GlibUiSchedulerTest, WatchesAreServedInsideANestedLoop) {
+  Pipe pipe;
+  bool servedInside = false;
+  GMainLoop* nested = g_main_loop_new(nullptr, FALSE);
+  const UiScheduler::WatchId id = scheduler.WatchFd(pipe.fds[0], UiScheduler::kFdReadable, [&](unsigned) {
+    char byte;
+    (void)!read(pipe.fds[0], &byte, 1);
+    servedInside = g_main_depth() > 1;
+    g_main_loop_quit(nested);
+  });
+  scheduler.Post([&] {
+    ASSERT_EQ(write(pipe.fds[1], "x", 1), 1);
+    RunLoop(nested, 5000);
+    g_main_loop_quit(loop);
+  });
+  EXPECT_TRUE(RunLoop(loop, 5000));
+  EXPECT_TRUE(servedInside);
+  scheduler.StopFdWatch(id);
+  g_main_loop_unref(nested);
 }
 
 }  // namespace

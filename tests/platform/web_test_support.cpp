@@ -140,13 +140,17 @@ long StatusField(const std::string& status, const std::string& name) {
   return 0;
 }
 
-// The WebKit processes below this one, with their /proc status texts. The
-// sandbox starts them through bubblewrap, so they may be grandchildren: the
-// whole tree below this process counts.
-std::map<long, std::string> WebProcessStatuses() {
+}  // namespace
+
+namespace {
+
+struct ProcessTable {
   std::map<long, std::string> statusOf;
   std::map<long, long> parentOf;
-  if (DIR* proc = opendir("/proc")) {
+
+  ProcessTable() {
+    DIR* proc = opendir("/proc");
+    if (!proc) return;
     while (dirent* entry = readdir(proc)) {
       const std::string name = entry->d_name;
       if (name.find_first_not_of("0123456789") != std::string::npos) {
@@ -161,19 +165,33 @@ std::map<long, std::string> WebProcessStatuses() {
     }
     closedir(proc);
   }
-  const auto below = [&](long pid) {
+
+  bool Descends(long pid, long root) {
     for (long at = parentOf[pid]; at > 1; at = parentOf[at]) {
-      if (at == getpid()) return true;
+      if (at == root) return true;
     }
     return false;
-  };
+  }
+};
+
+// The WebKit processes below this one, with their /proc status texts. The
+// sandbox starts them through bubblewrap, so they may be grandchildren: the
+// whole tree below this process counts.
+std::map<long, std::string> WebProcessStatuses() {
+  ProcessTable table;
   std::map<long, std::string> web;
-  for (const auto& [pid, status] : statusOf) {
-    if (below(pid) && status.find("Name:\tWebKit") != std::string::npos) {
+  for (const auto& [pid, status] : table.statusOf) {
+    if (table.Descends(pid, getpid()) && status.find("Name:\tWebKit") != std::string::npos) {
       web[pid] = status;
     }
   }
   return web;
+}
+
+void Add(WebProcessMemory& memory, const std::string& status) {
+  memory.residentKiB += StatusField(status, "VmRSS");
+  memory.peakResidentKiB += StatusField(status, "VmHWM");
+  ++memory.processes;
 }
 
 // utime + stime of /proc/<pid>/stat, in seconds.
@@ -199,12 +217,26 @@ double CpuSeconds(const std::string& pid) {
 
 WebProcessMemory MeasureWebProcessMemory() {
   WebProcessMemory memory;
-  for (const auto& [pid, status] : WebProcessStatuses()) {
-    memory.residentKiB += StatusField(status, "VmRSS");
-    memory.peakResidentKiB += StatusField(status, "VmHWM");
-    ++memory.processes;
+  for (const auto& [pid, status] : WebProcessStatuses()) Add(memory, status);
+  return memory;
+}
+
+WebProcessMemory MeasureProcessTreeMemory(long root) {
+  ProcessTable table;
+  WebProcessMemory memory;
+  for (const auto& [pid, status] : table.statusOf) {
+    if (pid == root || table.Descends(pid, root)) Add(memory, status);
   }
   return memory;
+}
+
+int ChildrenNamed(long parent, const std::string& name) {
+  ProcessTable table;
+  int count = 0;
+  for (const auto& [pid, status] : table.statusOf) {
+    if (table.parentOf[pid] == parent && status.rfind("Name:\t" + name + "\n", 0) == 0) ++count;
+  }
+  return count;
 }
 
 ProcessCpuTimes MeasureProcessCpuTimes() {

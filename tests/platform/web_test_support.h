@@ -54,6 +54,11 @@ struct WebProcessMemory {
   int processes = 0;
 };
 WebProcessMemory MeasureWebProcessMemory();
+// The same over a process and everything below it.
+WebProcessMemory MeasureProcessTreeMemory(long root);
+// How many children of parent have this name (as /proc shows it, at most
+// 15 characters).
+int ChildrenNamed(long parent, const std::string& name);
 
 // CPU time (user and system) used so far by this process's WebKit child
 // processes together, and by this process itself, in seconds.

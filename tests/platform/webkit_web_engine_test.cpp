@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+// After gtest: X11 defines None and Bool.
+#include <gdk/gdkx.h>
 
+#include "platform/linux/gtk_client_container.h"
 #include "platform/linux/webkit_web_controller.h"
 #include "platform/linux/x11_window_metrics.h"
 #include "platform/web_view_events.h"
@@ -225,6 +228,34 @@ TEST_F(WebKitBackingTest, AMissingOrVanishingParentWindowEndsNothingButTheView) 
   orphan->Close();
   RunLoopFor(100);
   EXPECT_EQ(Evaluate("document.title"), "\"own\"") << "the other view still works";
+}
+
+TEST_F(WebKitBackingTest, InTheClientAreaOfAWindowOfThisProcessTheViewIsAChildWidget) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* container = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(window), container);
+  gtk_window_resize(GTK_WINDOW(window), 300, 200);
+  gtk_widget_show_all(window);
+  MarkClientContainer(window, container);
+  const NativeWindow id = GDK_WINDOW_XID(gtk_widget_get_window(window));
+  bool done = false;
+  std::unique_ptr<WebController> inside;
+  environment->CreateController(id, [&](std::unique_ptr<WebController> made) {
+    inside = std::move(made);
+    done = true;
+  });
+  ASSERT_TRUE(RunLoopUntil([&] { return done; }));
+  ASSERT_NE(inside, nullptr);
+  auto* webkit = static_cast<WebKitWebController*>(inside.get());
+  EXPECT_EQ(webkit->Plug(), nullptr);
+  EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(webkit->WebKitView())), container);
+  inside->SetBounds({0, 0, 100, 50});  // the container sizes it
+  inside->MoveFocus();
+  inside->SetVisible(false);
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(webkit->WebKitView())));
+  inside->Close();
+  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(container)), nullptr);
+  gtk_widget_destroy(window);
 }
 
 TEST_F(WebKitBackingTest, WindowMetricsReadTheParentsSizeAndDensity) {

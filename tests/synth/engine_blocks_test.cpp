@@ -204,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, GrainBlocks,
     testing::Combine(testing::Values(GrainSetting{"ParameterDefaultsDry", 48000, 8, 120, 440, 0.35, 0, 20, 0, 48000, 48000},
                                      GrainSetting{"ShortGrainsHighPitchDry", 44100, 90, 6, 1700, 1, 0, 20, 0, 300, 96000},
+                                     GrainSetting{"AllVoicesBusyDry", 48000, 120, 800, 440, 0.35, 0, 20, 0, 48000, 48000},
+                                     GrainSetting{"HalfTheVoicesDry", 48000, 40, 400, 700, 0.6, 0, 20, 0, 48000, 44100},
                                      GrainSetting{"AllVoicesBusyFullFeedback", 48000, 120, 800, 880, 1, 1, 150, 0.95, 20000, 96000},
                                      GrainSetting{"DenseDoubledShortDelay", 48000, 60, 300, 600, 0.8, 0.6, 10, 0.8, 30000, 44100},
                                      GrainSetting{"LowRateDelayShorterThanAChunk", 6000, 30, 200, 300, 0.5, 0.5, 10, 0.9, 4000, 6000},

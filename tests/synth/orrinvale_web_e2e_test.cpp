@@ -44,6 +44,11 @@ class CountingUiScheduler final : public platform::UiScheduler {
   }
   void StopRepeating(TimerId id) override { glib_.StopRepeating(id); }
   void Post(std::function<void()> task) override { glib_.Post(std::move(task)); }
+  WatchId WatchFd(int fd, unsigned events, FdCallback callback) override {
+    return glib_.WatchFd(fd, events, std::move(callback));
+  }
+  void ChangeFdWatch(WatchId id, unsigned events) override { glib_.ChangeFdWatch(id, events); }
+  void StopFdWatch(WatchId id) override { glib_.StopFdWatch(id); }
 
   static inline int ticks = 0;
 

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,46 +61,6 @@ TEST_P(VectorMath, ComputesInPlaceAndLeavesWhatFollowsTheCount) {
   VectorCos(values, values, 9);
   EXPECT_NEAR(values[8], std::cos(4.5), 1e-15);
   EXPECT_EQ(values[9], 99.0);
-}
-
-// The filters' tanh pair: within 3 ulp over the whole line (tiny, large,
-// signed zeros, infinities), exact at the scalar level, NaN kept.
-TEST_P(VectorMath, TanhPairStaysWithinThreeUlp) {
-  const int64_t allowed = GetParam() == VectorMathLevel::kScalar ? 0 : 3;
-  int64_t worst = 0;
-  for (int i = 0; i < 200000; ++i) {
-    const double x = (i % 2 == 0 ? 1.0 : -1.0) * std::ldexp(1.0 + (i % 977) / 977.0, i % 70 - 60);
-    const TanhPair t = VectorTanhPair(x, -x / 3.0);
-    worst = std::max({worst, UlpDistance(t.first, std::tanh(x)), UlpDistance(t.second, std::tanh(-x / 3.0))});
-  }
-  EXPECT_LE(worst, allowed);
-  const double inf = std::numeric_limits<double>::infinity();
-  for (const double x : {0.0, -0.0, inf, -inf, 1e300, -20.0}) {
-    const TanhPair t = VectorTanhPair(x, x);
-    EXPECT_EQ(std::bit_cast<uint64_t>(t.first), std::bit_cast<uint64_t>(std::tanh(x))) << x;
-  }
-  EXPECT_TRUE(std::isnan(VectorTanhPair(std::numeric_limits<double>::quiet_NaN(), 0.0).first));
-}
-
-// 2^x near zero gives <cmath>'s values: all of them at the scalar level, all
-// but a rare one (glibc's own rounding margin) and by one ulp at the vector
-// levels; beyond 1/64 it is VectorExp2.
-TEST_P(VectorMath, Exp2NearZeroGivesTheScalarValues) {
-  const bool exact = GetParam() == VectorMathLevel::kScalar;
-  constexpr int kCount = 100003;
-  std::vector<double> x(kCount), y(kCount);
-  for (int i = 0; i < kCount; ++i) x[i] = (i - kCount / 2) * (1.0 / 64.0) / (kCount / 2) * 0.999;
-  VectorExp2NearZero(x.data(), y.data(), kCount);
-  int differing = 0;
-  for (int i = 0; i < kCount; ++i) {
-    const int64_t d = UlpDistance(y[i], std::exp2(x[i]));
-    ASSERT_LE(d, exact ? 0 : 1) << x[i];
-    differing += d != 0;
-  }
-  EXPECT_LE(differing, exact ? 0 : kCount / 500);
-  double wide[3] = {0.5, -0.75, 0.01}, out[3];
-  VectorExp2NearZero(wide, out, 3);
-  for (int i = 0; i < 3; ++i) EXPECT_LE(UlpDistance(out[i], std::exp2(wide[i])), exact ? 0 : 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, VectorMath, testing::ValuesIn(SupportedVectorMathLevels()),

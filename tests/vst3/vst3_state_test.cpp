@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/fake/recording_log_sink.h"
 #include "synth/orrinvale.h"
 
 namespace {
@@ -120,6 +122,23 @@ TEST_F(OrrinvaleState, TheControllersOwnStateCallsDoNothing) {
   EXPECT_EQ(static_cast<Steinberg::Vst::IEditController*>(source.get())->getEditorState(&stream), kResultOk);
   EXPECT_EQ(stream.bytes, "anything");
   EXPECT_EQ(stream.cursor, 0);
+}
+
+TEST(StateBoundary, AnExceptionInsideIsLoggedAndTheCallFails) {
+  platform::RecordingLogSink sink;
+  plugkit::InstanceContext context;
+  context.services.logSink = &sink;
+  IPtr<Vst3TestPlugin> plugin = Steinberg::owned(new Vst3TestPlugin(
+      Vst3TestPlugin::Config(plugkit::PluginKind::Instrument, "0-2", true, false), context));
+  ASSERT_EQ(plugin->initialize(nullptr), kResultOk);
+  plugin->saveThrows = true;
+  ScriptedStream stream;
+  EXPECT_EQ(plugin->getState(&stream), kResultFalse);
+  EXPECT_TRUE(stream.bytes.empty());
+  const std::vector<std::string> errors = sink.Texts(platform::LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("IComponent::getState"), std::string::npos) << errors[0];
+  plugin->terminate();
 }
 
 TEST(EffectState, TheBypassWordReachesTheBypassParameter) {

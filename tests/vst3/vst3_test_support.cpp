@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 
@@ -87,6 +88,11 @@ Vst3TestPlugin::Vst3TestPlugin(const plugkit::PluginConfig& config, const plugki
 bool Vst3TestPlugin::HandleKeyDown(const plugkit::KeyStroke& key) {
   keysDown.push_back(key);
   return true;
+}
+
+bool Vst3TestPlugin::SaveState(plugkit::StateChunk& chunk) {
+  if (saveThrows) throw std::bad_alloc();
+  return PluginVST3::SaveState(chunk);
 }
 
 void Vst3TestPlugin::ConsumeMidi(const plugkit::MidiMessage& message) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_loops/vst3_run_loop_scheduler.h"
+#include "tests/vst3/vst3_test_plug_frame.h"
 #include "tests/webview/recording_web_view_host.h"
 #include "vst3/plugin_vst3_view.h"
 #include "vst3/us_key_layout.h"
@@ -151,6 +153,76 @@ TEST(EditorViewWithoutEditor, AnswersFalse) {
   EXPECT_EQ(view->getSize(&rect), kResultFalse);
   EXPECT_EQ(view->canResize(), kResultFalse);
   EXPECT_EQ(view->removed(), kResultOk);
+}
+
+// The instance's scheduler over the host's run loops: the frame's while a
+// view is attached, the host context's otherwise when it offers one.
+class RunLoops : public ::testing::Test {
+ protected:
+  static plugkit::InstanceContext WithScheduler(platform::Vst3RunLoopScheduler& scheduler) {
+    plugkit::InstanceContext context;
+    context.services.uiScheduler = &scheduler;
+    return context;
+  }
+  void SetUp() override { plugin->KeepInstanceServices(nullptr, &scheduler); }
+  bool Ticks(testsupport::TestPlugFrame& loop, int count, int timeoutMs = 2000) {
+    const int until = plugin->idleTicks + count;
+    return loop.RunUntil([&] { return plugin->idleTicks >= until; }, timeoutMs);
+  }
+
+  platform::Vst3RunLoopScheduler scheduler;
+  IPtr<Vst3TestPlugin> plugin = Steinberg::owned(new Vst3TestPlugin(
+      Vst3TestPlugin::Config(plugkit::PluginKind::Instrument, "0-2", true, false), WithScheduler(scheduler)));
+  testsupport::TestPlugFrame frame;
+};
+
+TEST_F(RunLoops, WithoutAHostLoopTheTimerTicksWhileAViewIsAttached) {
+  ASSERT_EQ(plugin->initialize(nullptr), kResultOk);
+  EXPECT_EQ(frame.TimerCount(), 0);
+  IPtr<Steinberg::IPlugView> view = Steinberg::owned(plugin->createView("editor"));
+  view->setFrame(&frame);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(std::uintptr_t{0x400001}), "X11EmbedWindowID"), kResultOk);
+  EXPECT_GE(frame.TimerCount(), 1);
+  EXPECT_TRUE(Ticks(frame, 3));
+  ASSERT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(frame.TimerCount(), 0);
+  EXPECT_EQ(frame.HandlerCount(), 0);
+  const int ticks = plugin->idleTicks;
+  EXPECT_FALSE(Ticks(frame, 1, 200));
+  EXPECT_EQ(plugin->idleTicks, ticks);
+  view->setFrame(nullptr);
+  plugin->terminate();
+}
+
+TEST_F(RunLoops, AHostContextLoopKeepsTheTimerTickingWithoutAView) {
+  testsupport::TestPlugFrame contextLoop;
+  ASSERT_EQ(plugin->initialize(static_cast<Steinberg::Linux::IRunLoop*>(&contextLoop)), kResultOk);
+  EXPECT_GE(contextLoop.TimerCount(), 1);
+  EXPECT_TRUE(Ticks(contextLoop, 2));
+
+  IPtr<Steinberg::IPlugView> view = Steinberg::owned(plugin->createView("editor"));
+  view->setFrame(&frame);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(std::uintptr_t{0x400001}), "X11EmbedWindowID"), kResultOk);
+  EXPECT_EQ(contextLoop.TimerCount(), 0);
+  EXPECT_TRUE(Ticks(frame, 2));
+  view->removed();
+  EXPECT_EQ(frame.TimerCount(), 0);
+  EXPECT_TRUE(Ticks(contextLoop, 2));
+  view->setFrame(nullptr);
+  plugin->terminate();
+  EXPECT_EQ(contextLoop.TimerCount(), 0);
+}
+
+TEST_F(RunLoops, AViewReleasedWhileAttachedLeavesNoLoopBehind) {
+  ASSERT_EQ(plugin->initialize(nullptr), kResultOk);
+  Steinberg::IPlugView* view = plugin->createView("editor");
+  view->setFrame(&frame);
+  view->attached(reinterpret_cast<void*>(std::uintptr_t{0x400001}), "X11EmbedWindowID");
+  EXPECT_GE(frame.TimerCount(), 1);
+  view->release();
+  EXPECT_EQ(frame.TimerCount(), 0);
+  EXPECT_EQ(scheduler.BoundRunLoop(), nullptr);
+  plugin->terminate();
 }
 
 struct KeyCase {

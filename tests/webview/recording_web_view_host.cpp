@@ -23,6 +23,7 @@ void RecordingWebViewHost::RunScript(const char* script, ScriptCompletion comple
   }
   scripts.emplace_back(script);
   scriptHadCompletion.push_back(static_cast<bool>(completion));
+  completions.push_back(std::move(completion));
 }
 
 void RecordingWebViewHost::UpdateBounds(float x, float y, float width, float height, float zoom) {

@@ -32,6 +32,9 @@ class RecordingWebViewHost final : public plugkit::WebViewHost {
   std::vector<std::string> droppedScripts;
   // Whether each script that reached a view came with a completion.
   std::vector<bool> scriptHadCompletion;
+  // Each script's completion (empty when it came without one), for a test
+  // to answer as the page would.
+  std::vector<ScriptCompletion> completions;
   std::vector<Bounds> bounds;
   std::vector<platform::NativeWindow> createdIn;
   std::vector<std::string> navigations;

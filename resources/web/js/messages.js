@@ -27,14 +27,16 @@ orrinvalePage.provide('messages', ['base64'], function (base64) {
   const utf8 = new TextDecoder('utf-8');
   const utf8Encoder = new TextEncoder();
 
-  // Non-finite samples would poison every drawing computed from them.
-  function finiteFloats(view, offset, count) {
-    const out = new Float32Array(count);
+  // The plug-in writes its floats little-endian, which is the byte order of
+  // every machine it builds for, so they are read as they lie; non-finite
+  // samples would poison every drawing computed from them.
+  function finiteFloats(bytes, offset, count) {
+    const start = bytes.byteOffset + offset;
+    const values = new Float32Array(bytes.buffer.slice(start, start + 4 * count));
     for (let i = 0; i < count; ++i) {
-      const v = view.getFloat32(offset + 4 * i, true);
-      out[i] = Number.isFinite(v) ? v : 0;
+      if (!Number.isFinite(values[i])) values[i] = 0;
     }
-    return out;
+    return values;
   }
 
   function decodeBytes(bytes, msgTag) {
@@ -64,8 +66,8 @@ orrinvalePage.provide('messages', ['base64'], function (base64) {
         if (bytes.length !== 8 * scopeFrames) return null;
         return {
           kind: 'scope',
-          left: finiteFloats(view, 0, scopeFrames),
-          right: finiteFloats(view, 4 * scopeFrames, scopeFrames),
+          left: finiteFloats(bytes, 0, scopeFrames),
+          right: finiteFloats(bytes, 4 * scopeFrames, scopeFrames),
         };
       default:
         return null;
@@ -90,8 +92,8 @@ orrinvalePage.provide('messages', ['base64'], function (base64) {
     if (view.getInt32(4, true) < 1) return null;
     return {
       kind: 'spectrum',
-      magnitudes: finiteFloats(view, 12, spectrumBins),
-      phases: finiteFloats(view, 12 + 4 * spectrumBins, spectrumBins),
+      magnitudes: finiteFloats(bytes, 12, spectrumBins),
+      phases: finiteFloats(bytes, 12 + 4 * spectrumBins, spectrumBins),
     };
   }
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -336,6 +337,26 @@ void StrictHost::FireTimers() {
   for (const auto& [id, period] : Timers()) timers->on_timer(plugin_, id);
 }
 
+bool StrictHost::RunLoopUntil(const std::function<bool()>& done, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::map<clap_id, Clock::time_point> due;
+  const auto* timers = PluginExtension<clap_plugin_timer_support>(CLAP_EXT_TIMER_SUPPORT);
+  while (!done()) {
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    for (const auto& [id, period] : Timers()) {
+      auto [entry, added] = due.emplace(id, now + std::chrono::milliseconds(period));
+      if (added || now < entry->second || timers == nullptr) continue;
+      entry->second = now + std::chrono::milliseconds(period);
+      timers->on_timer(plugin_, id);
+    }
+    PumpMainThread();
+    ServeFds(2);
+  }
+  return true;
+}
+
 int StrictHost::ServeFds(int timeoutMs) {
   const auto* fdSupport = PluginExtension<clap_plugin_posix_fd_support>(CLAP_EXT_POSIX_FD_SUPPORT);
   if (fdSupport == nullptr) return 0;
@@ -346,7 +367,11 @@ int StrictHost::ServeFds(int timeoutMs) {
     if (flags & CLAP_POSIX_FD_WRITE) events |= POLLOUT;
     polled.push_back(pollfd{fd, events, 0});
   }
-  if (polled.empty() || poll(polled.data(), polled.size(), timeoutMs) <= 0) return 0;
+  if (polled.empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    return 0;
+  }
+  if (poll(polled.data(), polled.size(), timeoutMs) <= 0) return 0;
   int ready = 0;
   for (const pollfd& entry : polled) {
     if (entry.revents == 0) continue;

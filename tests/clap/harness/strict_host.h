@@ -16,7 +16,7 @@
 #include "clap/ext/timer-support.h"
 #include "clap/host.h"
 #include "clap/missing_ext/log.h"
-#include "clap/missing_ext/posix_fd_support.h"
+#include "platform/host_loops/clap_posix_fd_support.h"
 #include "clap/missing_ext/tail.h"
 #include "clap/missing_ext/track_info.h"
 #include "clap/plugin-factory.h"
@@ -117,6 +117,11 @@ class StrictHost {
   std::map<int, clap_posix_fd_flags_t> Fds() const;
   // Ticks every registered timer once, on the main thread.
   void FireTimers();
+  // The host's run loop on the main thread: serves the registered
+  // descriptors and ticks each timer at its period until done() holds or
+  // timeoutMs pass; returns whether done() held. Main-thread callbacks the
+  // plug-in asked for run too.
+  bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs);
   // Waits up to timeoutMs for the registered descriptors and hands the
   // ready ones to the plug-in; returns how many were ready.
   int ServeFds(int timeoutMs);

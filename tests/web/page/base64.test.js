@@ -14,7 +14,9 @@ test('decodes the plug-in\'s base64 and refuses everything else', () => {
     ['+/+/', [0xfb, 0xff, 0xbf]],
   ];
   for (const [text, bytes] of cases) assert.deepEqual([...base64.decode(text)], bytes, text);
-  for (const bad of ['A=', '=', 'QUJ', 'QU!D', 'QQ=', 'QUJD\n', 'Q===', 'QU=D', ' QUJD', 12, null, undefined, {}]) {
+  const refused = ['A=', '=', 'QUJ', 'QU!D', 'QQ=', 'QUJD\n', 'Q===', 'QU=D', ' QUJD', 'QQ=A', '====', 'QUJD====', 'QU-_',
+    'QU\u0142D', 'QUJ\u0144', 12, null, undefined, {}];
+  for (const bad of refused) {
     assert.equal(base64.decode(bad), null, String(bad));
   }
 });

@@ -56,6 +56,7 @@ test('a scope window is 1600 left then 1600 right values, all finite', () => {
   const values = Array.from({length: 3200}, (_, i) => (i < 1600 ? i : -i) / 4096);
   values[5] = NaN;
   values[1700] = Infinity;
+  values[1701] = -Infinity;
   const message = samfd(tags.scopeData, floats(values));
   assert.equal(message.kind, 'scope');
   assert.equal(message.left.length, 1600);
@@ -63,6 +64,7 @@ test('a scope window is 1600 left then 1600 right values, all finite', () => {
   assert.equal(message.left[4], 4 / 4096);
   assert.equal(message.left[5], 0);
   assert.equal(message.right[100], 0);
+  assert.equal(message.right[101], 0);
   assert.equal(message.right[0], -1600 / 4096);
   assert.equal(samfd(tags.scopeData, floats(values.slice(0, 3199))), null);
 });

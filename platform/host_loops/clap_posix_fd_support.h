@@ -2,10 +2,13 @@
 
 // "clap.posix-fd-support", missing from the CLAP 1.1 headers the build uses;
 // laid out as CLAP 1.2 declares it, so its own header can replace this one.
+// It lives here rather than with the CLAP wrapper's other missing
+// declarations because the UI scheduler over a CLAP host's loop needs it too.
 #include <cstddef>
 #include <cstdint>
 
-#include "clap/plugin.h"
+#include <clap/host.h>
+#include <clap/plugin.h>
 
 static CLAP_CONSTEXPR const char CLAP_EXT_POSIX_FD_SUPPORT[] = "clap.posix-fd-support";
 

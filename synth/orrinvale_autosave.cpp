@@ -1,0 +1,63 @@
+// The autosave: the whole state in "autosave.orrinvale", written about once
+// a second while something changes and read back at every page load.
+#include <chrono>
+
+#include "core/state_chunk.h"
+#include "platform/file_io.h"
+#include "synth/orrinvale.h"
+#include "synth/product_data_folder.h"
+#include "synth/project_file.h"
+
+namespace {
+
+constexpr double kAutosaveIntervalMs = 1000.0;
+
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+}  // namespace
+
+std::string AutosaveFilePath(const platform::UserFolders* folders) {
+  const std::string folder = folders != nullptr ? ProductDataFolder(folders->LocalAppData()) : std::string();
+  return folder.empty() ? std::string() : folder + "/autosave.orrinvale";
+}
+
+double ProcessClockMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart).count();
+}
+
+void Orrinvale::LoadAutosave() {
+  plugkit::StateChunk chunk;
+  const std::string path = AutosaveFilePath(services.userFolders);
+  // Missing, empty or unreadable: the plug-in keeps what it has.
+  if (path.empty() || !ReadProjectFile(path, chunk)) return;
+  LoadState(chunk, 0);
+}
+
+void Orrinvale::WriteAutosaveWhenDue() {
+  if (!autosaveDirty) return;
+  if (ProcessClockMs() - lastAutosaveMs <= kAutosaveIntervalMs) return;
+  WritePendingAutosave();
+}
+
+void Orrinvale::WritePendingAutosave() {
+  if (!autosaveDirty) return;
+  autosaveDirty = false;
+  const double previousMs = lastAutosaveMs;
+  lastAutosaveMs = ProcessClockMs();
+  const std::string path = AutosaveFilePath(services.userFolders);
+  if (path.empty()) return;
+  platform::CreateFolderWithParents(path.substr(0, path.rfind('/')));
+  plugkit::StateChunk chunk;
+  if (SaveState(chunk) && WriteProjectFile(path, chunk)) {
+    autosaveFailureLogged = false;
+    return;
+  }
+  // The previous file stays whole; a later tick tries again once the
+  // second since the last write has passed.
+  autosaveDirty = true;
+  lastAutosaveMs = previousMs;
+  if (!autosaveFailureLogged) {
+    autosaveFailureLogged = true;
+    log.Write(platform::LogLevel::Error, "the autosave could not be written to \"%s\"", path.c_str());
+  }
+}

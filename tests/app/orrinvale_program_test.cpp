@@ -1,0 +1,246 @@
+// The program "orrinvale" itself under Xvfb: a screenshot of the window with
+// the real page, one running copy, the end by a signal, and the start on a
+// machine without a sound server.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+// After gtest: X11 defines None and Bool.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temporary_folder.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program, started with arguments and extra environment entries.
+class Program {
+ public:
+  explicit Program(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+    std::vector<std::string> args{ORRINVALE_PROGRAM};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (char** entry = environ; *entry != nullptr; ++entry) environment_.emplace_back(*entry);
+    environment_.insert(environment_.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment_) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+  }
+  ~Program() {
+    if (pid_ > 0 && !Exited()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Started() const { return pid_ > 0; }
+  bool Exited() {
+    if (exited_) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    exited_ = true;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+  // The exit code once the program ended within limit; -1 when it did not.
+  int WaitForExit(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!Exited()) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(10ms);
+    }
+    return exitCode_;
+  }
+  void Signal(int number) const { kill(pid_, number); }
+
+ private:
+  std::vector<std::string> environment_;
+  pid_t pid_ = 0;
+  bool exited_ = false;
+  int exitCode_ = -1;
+};
+
+// The titles of the display's top-level windows that are shown.
+std::set<std::string> ShownWindowTitles() {
+  std::set<std::string> titles;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return titles;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      char* name = nullptr;
+      if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+          XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+        titles.insert(name);
+      }
+      if (name != nullptr) XFree(name);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return titles;
+}
+
+template <class Done>
+bool WaitFor(Done done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+class OrrinvaleProgramTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(temporary.Path().empty()); }
+
+  testsupport::TemporaryFolder temporary{"orrinvale-program-"};
+};
+
+TEST_F(OrrinvaleProgramTest, AScreenshotShowsThePageAtTheEditorSizeAndEndsTheProgram) {
+  const std::string shot = temporary.Path() + "/shot.png";
+  const auto start = std::chrono::steady_clock::now();
+  Program program({"--screenshot", shot});
+  ASSERT_TRUE(program.Started());
+  ASSERT_EQ(program.WaitForExit(30s), 0);
+  std::cout << "start to a saved picture of the page: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+            << " ms\n";
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  stbi_uc* pixels = stbi_load(shot.c_str(), &width, &height, &components, 4);
+  ASSERT_NE(pixels, nullptr) << "no PNG at " << shot;
+  EXPECT_EQ(width, 1328);
+  EXPECT_EQ(height, 747);
+  std::set<std::uint32_t> colours;
+  bool opaque = true;
+  for (int i = 0; i < width * height; ++i) {
+    const stbi_uc* p = pixels + i * 4;
+    colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+    opaque = opaque && p[3] == 255;
+  }
+  stbi_image_free(pixels);
+  EXPECT_TRUE(opaque);
+  // Knobs, labels and their anti-aliased edges: far more than a blank or
+  // two-coloured area.
+  EXPECT_GT(colours.size(), 200u);
+}
+
+// Whether the top-level window titled title shows more than a few colours:
+// the page has painted into it.
+bool WindowShowsThePage(const char* title) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  bool painted = false;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count && !painted; ++i) {
+      XWindowAttributes attributes;
+      char* name = nullptr;
+      if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+          XFetchName(display, children[i], &name) != 0 && name != nullptr && std::string(name) == title) {
+        // Read from the screen: the page's view may have a visual of its own,
+        // whose pixels a read of the window itself leaves out.
+        int x = 0;
+        int y = 0;
+        Window ignored = 0;
+        XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x, &y, &ignored);
+        // Only the part of the window that is on the screen.
+        const int left = std::max(x, 0);
+        const int top = std::max(y, 0);
+        const int right = std::min(x + attributes.width, DisplayWidth(display, DefaultScreen(display)));
+        const int bottom = std::min(y + attributes.height, DisplayHeight(display, DefaultScreen(display)));
+        attributes.width = right - left;
+        attributes.height = bottom - top;
+        XImage* image = attributes.width > 0 && attributes.height > 0
+                            ? XGetImage(display, DefaultRootWindow(display), left, top, attributes.width,
+                                        attributes.height, AllPlanes, ZPixmap)
+                            : nullptr;
+        if (image != nullptr) {
+          std::set<unsigned long> colours;
+          for (int y = 0; y < attributes.height && colours.size() < 64; y += 7) {
+            for (int x = 0; x < attributes.width && colours.size() < 64; x += 7) colours.insert(XGetPixel(image, x, y));
+          }
+          painted = colours.size() >= 64;
+          XDestroyImage(image);
+        }
+      }
+      if (name != nullptr) XFree(name);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return painted;
+}
+
+TEST_F(OrrinvaleProgramTest, ThePageShowsSoonAfterTheStart) {
+  const auto start = std::chrono::steady_clock::now();
+  Program program({"--no-io"});
+  ASSERT_TRUE(WaitFor([] { return WindowShowsThePage("Orrinvale"); }, 30s));
+  std::cout << "start to the first painted page: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+            << " ms\n";
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(10s), 0);
+}
+
+TEST_F(OrrinvaleProgramTest, AScreenshotIntoAMissingFolderWritesNothingAndStillEnds) {
+  Program program({"--screenshot", temporary.Path() + "/missing/shot.png"});
+  EXPECT_EQ(program.WaitForExit(30s), 0);
+  EXPECT_FALSE(std::filesystem::exists(temporary.Path() + "/missing"));
+}
+
+TEST_F(OrrinvaleProgramTest, ASecondStartHandsOverToTheFirstAndASignalEndsItCleanly) {
+  Program first({"--no-io"});
+  ASSERT_TRUE(WaitFor([] { return ShownWindowTitles().count("Orrinvale") > 0; }, 20s)) << "no main window";
+  Program second({"--no-io"});
+  EXPECT_EQ(second.WaitForExit(10s), 0);
+  EXPECT_FALSE(first.Exited());
+  EXPECT_EQ(ShownWindowTitles().count("Orrinvale"), 1u);
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitForExit(10s), 0);
+  // The lock is free again: a new start runs.
+  Program third({"--screenshot", temporary.Path() + "/again.png"});
+  EXPECT_EQ(third.WaitForExit(30s), 0);
+  EXPECT_TRUE(std::filesystem::exists(temporary.Path() + "/again.png"));
+}
+
+TEST_F(OrrinvaleProgramTest, WithoutASoundServerTheUserIsToldAndNothingHangs) {
+  const std::string data = std::string(getenv("XDG_DATA_HOME")) + "/Orrinvale";
+  std::filesystem::create_directories(data);
+  std::ofstream(data + "/settings.ini") << "[audio]\r\ndriver=1\r\noutdev=system\r\n";
+  Program program({}, {"JACK_DEFAULT_SERVER=orrinvale-no-such-server", "JACK_NO_START_SERVER=1"});
+  EXPECT_TRUE(WaitFor([] { return ShownWindowTitles().count("Error") > 0; }, 20s))
+      << "no \"Please check the audio settings\" box";
+  EXPECT_FALSE(program.Exited());
+  std::filesystem::remove(data + "/settings.ini");
+}
+
+}  // namespace
