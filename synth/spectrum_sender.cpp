@@ -1,5 +1,7 @@
 #include "synth/spectrum_sender.h"
 
+#include "synth/bin_phase.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -78,7 +80,7 @@ void ISpectrumSender<MaxChannels, QueueLength, FftSize>::ComputeSpectrum(int ove
     const float re = bins_[k].r;
     const float im = -bins_[k].i;
     output_[k] = std::sqrt(2.0f * (re * re + im * im) / windowSumSquared_);
-    output_[kHalf + k] = std::atan2(im, re);
+    output_[kHalf + k] = BinPhase(im, re);
   }
 }
 
