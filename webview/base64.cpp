@@ -65,8 +65,20 @@ void Base64Encode(const void* src, char* dst, int length) {
   const auto* in = static_cast<const std::uint8_t*>(src);
   const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
   std::size_t i = 0;
-  // Whole groups: two lookups of 12 bits each and one 4-byte store. While a
-  // fourth byte follows, the group is read as one big-endian word.
+  // Whole groups: two lookups of 12 bits each per group. While eight bytes
+  // can be read, two groups come from one big-endian word and leave in one
+  // 8-byte store; while four can, one group from a 4-byte word.
+  for (; i + 8 <= n; i += 6) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    const std::uint64_t first = EncodedGroup(static_cast<std::uint32_t>(word >> 40));
+    const std::uint64_t second = EncodedGroup(static_cast<std::uint32_t>(word >> 16) & 0xFFFFFF);
+    const std::uint64_t octet =
+        std::endian::native == std::endian::little ? (first | second << 32) : (first << 32 | second);
+    std::memcpy(dst, &octet, sizeof octet);
+    dst += sizeof octet;
+  }
   for (; i + 4 <= n; i += 3) {
     std::uint32_t word;
     std::memcpy(&word, in + i, sizeof word);

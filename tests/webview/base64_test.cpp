@@ -60,15 +60,15 @@ std::string EncodeBitByBit(const std::string& bytes) {
   return text;
 }
 
-// Groups whose two 12-bit halves run through every value, at every length
-// of the tail.
+// Groups whose two 12-bit halves run through every value, ending at every
+// place of the encoder's 8-, 4- and 3-byte steps.
 TEST(Base64Encode, MatchesTheBitByBitTextForEveryTwelveBitHalf) {
   std::string bytes;
   for (unsigned k = 0; k < 4096; ++k) {
     const unsigned group = (k << 12) | (4095 - k);
     bytes += {static_cast<char>(group >> 16), static_cast<char>(group >> 8), static_cast<char>(group)};
   }
-  for (std::size_t cut = 0; cut < 3; ++cut) {
+  for (std::size_t cut = 0; cut < 9; ++cut) {
     const std::string input = bytes.substr(0, bytes.size() - cut);
     ASSERT_EQ(Encode(input), EncodeBitByBit(input)) << "cut " << cut;
   }
