@@ -69,9 +69,8 @@ platform::DialogTemplate PreferencesDialogTemplate() {
 }
 
 const char* AboutText() {
-  return "Orrinvale 1.0.8\n\nA drone synthesizer by BRACKENFELL.\n\n"
-         "VST is a trademark of Steinberg Media Technologies GmbH. ASIO is a trademark and software of Steinberg "
-         "Media Technologies GmbH.";
+  return "Orrinvale 1.0.8\n\nA multi-channel meditation / self-feedback synth with layered visualizers, by "
+         "BRACKENFELL.";
 }
 
 }  // namespace plugkit

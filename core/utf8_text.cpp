@@ -1,7 +1,16 @@
 #include "core/utf8_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace plugkit {
 namespace {
+
+bool IsAsciiWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & 0x8080808080808080ull) == 0;
+}
 
 // Length of the well-formed sequence starting at text[i], 0 when there is
 // none.
@@ -44,6 +53,12 @@ std::size_t SequenceLength(std::string_view text, std::size_t i) {
 
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // Scripts are mostly ASCII (base64 data): eight bytes at a time while no
+    // byte has its top bit set.
+    if (i + sizeof(std::uint64_t) <= text.size() && IsAsciiWord(text.data() + i)) {
+      i += sizeof(std::uint64_t);
+      continue;
+    }
     const std::size_t length = SequenceLength(text, i);
     if (length == 0) {
       return false;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -37,7 +38,7 @@ class WebView {
   virtual void AddScriptAtDocumentStart(const std::string& script) = 0;
   // Runs script in the current document. The completion runs later, once,
   // unless the view is closed first; it may be empty.
-  virtual void ExecuteScript(const std::string& script, ScriptCompletion completion) = 0;
+  virtual void ExecuteScript(std::string_view script, ScriptCompletion completion) = 0;
   virtual void Navigate(const std::string& uri) = 0;
   virtual void NavigateToString(const std::string& html) = 0;
   // Serves the regular files below folder at kMappedHostScheme://hostName/,

@@ -1,5 +1,7 @@
 #include "synth/spectrum_sender.h"
 
+#include "synth/bin_phase.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -73,12 +75,15 @@ void ISpectrumSender<MaxChannels, QueueLength, FftSize>::ComputeSpectrum(int ove
   kiss_fftr(fft_, overlapBuffers_[overlapIndex].values.data(), bins_.data());
   // kissfft's kernel is e^(-2 pi i k n / N); the page's is e^(+2 pi i k n / N),
   // which for real input gives the complex conjugate.
+  // Two loops without calls, so each runs in vector lanes.
   constexpr int kHalf = FftSize / 2;
   for (int k = 0; k < kHalf; ++k) {
     const float re = bins_[k].r;
     const float im = -bins_[k].i;
     output_[k] = std::sqrt(2.0f * (re * re + im * im) / windowSumSquared_);
-    output_[kHalf + k] = std::atan2(im, re);
+  }
+  for (int k = 0; k < kHalf; ++k) {
+    output_[kHalf + k] = BinPhase(-bins_[k].i, bins_[k].r);
   }
 }
 

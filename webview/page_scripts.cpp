@@ -23,15 +23,24 @@ void AppendFixed(std::string& out, double v) {
 
 bool HasData(int dataSize, const void* data) { return dataSize > 0 && data != nullptr; }
 
-// The base64 text of the data, empty without data.
-std::string EncodedData(int dataSize, const void* data) {
+// Appends the base64 text of the data (nothing without data) in place, so
+// the script is allocated once and the text is not copied.
+void AppendEncodedData(std::string& out, int dataSize, const void* data) {
   if (!HasData(dataSize, data)) {
-    return {};
+    return;
   }
-  std::string text(Base64EncodedSize(static_cast<std::size_t>(dataSize)), '\0');
-  Base64Encode(data, text.data(), dataSize);
-  text.pop_back();
-  return text;
+  const std::size_t start = out.size();
+  const std::size_t encodedSize = Base64EncodedSize(static_cast<std::size_t>(dataSize));
+  out.resize(start + encodedSize);
+  Base64Encode(data, out.data() + start, dataSize);
+  out.pop_back();
+}
+
+// Room for a script's head and tail around its data.
+constexpr std::size_t kScriptFrameBytes = 64;
+
+std::size_t ScriptCapacity(int dataSize, const void* data) {
+  return kScriptFrameBytes + (HasData(dataSize, data) ? Base64EncodedSize(static_cast<std::size_t>(dataSize)) : 0);
 }
 
 std::string Cut(std::string script, std::size_t maxLength) {
@@ -53,29 +62,29 @@ std::string ControlValueScript(int ctrlTag, double value, std::size_t maxLength)
 }
 
 std::string ControlMessageScript(int ctrlTag, int msgTag, int dataSize, const void* data, std::size_t maxLength) {
-  const std::string encoded = EncodedData(dataSize, data);
-  std::string script = "SCMFD(";
-  script.reserve(encoded.size() + 48);
+  std::string script;
+  script.reserve(ScriptCapacity(dataSize, data));
+  script += "SCMFD(";
   AppendInteger(script, ctrlTag);
   script += ", ";
   AppendInteger(script, msgTag);
   script += ", ";
   AppendInteger(script, HasData(dataSize, data) ? dataSize : 0);
   script += ", '";
-  script += encoded;
+  AppendEncodedData(script, dataSize, data);
   script += "')";
   return Cut(std::move(script), maxLength);
 }
 
 std::string ArbitraryMessageScript(int msgTag, int dataSize, const void* data, std::size_t maxLength) {
-  const std::string encoded = EncodedData(dataSize, data);
-  std::string script = "SAMFD(";
-  script.reserve(encoded.size() + 48);
+  std::string script;
+  script.reserve(ScriptCapacity(dataSize, data));
+  script += "SAMFD(";
   AppendInteger(script, msgTag);
   script += ", ";
-  AppendInteger(script, HasData(dataSize, data) ? static_cast<long long>(encoded.size() + 1) : 0);
+  AppendInteger(script, HasData(dataSize, data) ? static_cast<long long>(Base64EncodedSize(dataSize)) : 0);
   script += ", '";
-  script += encoded;
+  AppendEncodedData(script, dataSize, data);
   script += "')";
   return Cut(std::move(script), maxLength);
 }

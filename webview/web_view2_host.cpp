@@ -190,7 +190,10 @@ void WebView2Host::RunScript(const char* script, ScriptCompletion completion) {
   if (!webView_) {
     return;
   }
-  const std::string text = (script && IsValidUtf8(script)) ? std::string(script) : std::string();
+  // The script is handed on as it stands, not copied: it is the size of the
+  // scope and spectrum data every tick.
+  const std::string_view given = script ? std::string_view(script) : std::string_view();
+  const std::string_view text = IsValidUtf8(given) ? given : std::string_view();
   webView_->ExecuteScript(text, [completion = std::move(completion)](const std::string& resultJson) {
     if (completion) {
       completion(resultJson.c_str());

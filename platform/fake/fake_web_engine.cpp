@@ -40,8 +40,8 @@ void FakeWebController::Close() {
   }
 }
 
-void FakeWebController::ExecuteScript(const std::string& script, ScriptCompletion completion) {
-  scripts_.push_back({script, closed_ ? nullptr : std::move(completion)});
+void FakeWebController::ExecuteScript(std::string_view script, ScriptCompletion completion) {
+  scripts_.push_back({std::string(script), closed_ ? nullptr : std::move(completion)});
 }
 
 void FakeWebController::MapHostToFolder(const std::string& hostName, const std::string& folder) {

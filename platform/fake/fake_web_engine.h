@@ -57,7 +57,7 @@ class FakeWebController final : public WebController, public WebView {
 
   void ApplySettings(const WebViewSettings& settings) override { settings_ = settings; }
   void AddScriptAtDocumentStart(const std::string& script) override { startScripts_.push_back(script); }
-  void ExecuteScript(const std::string& script, ScriptCompletion completion) override;
+  void ExecuteScript(std::string_view script, ScriptCompletion completion) override;
   void Navigate(const std::string& uri) override { navigations_.push_back(uri); }
   void NavigateToString(const std::string& html) override { htmlPages_.push_back(html); }
   void MapHostToFolder(const std::string& hostName, const std::string& folder) override;

@@ -316,12 +316,15 @@ void WebKitWebController::AddScriptAtDocumentStart(const std::string& script) {
   webkit_user_script_unref(userScript);
 }
 
-void WebKitWebController::ExecuteScript(const std::string& script, ScriptCompletion completion) {
+void WebKitWebController::ExecuteScript(std::string_view script, ScriptCompletion completion) {
   if (closed_) {
     return;
   }
   auto* pending = new PendingScript{alive_, std::move(completion)};
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+  // The text is passed with its length: the view need not end in a NUL, but
+  // an empty one may have no storage at all.
+  const char* text = script.empty() ? "" : script.data();
+  webkit_web_view_evaluate_javascript(view_, text, static_cast<gssize>(script.size()), nullptr, nullptr,
                                       cancellable_, OnScriptDone, pending);
 }
 

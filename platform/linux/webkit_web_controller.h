@@ -36,7 +36,7 @@ class WebKitWebController final : public WebController, public WebView {
 
   void ApplySettings(const WebViewSettings& settings) override;
   void AddScriptAtDocumentStart(const std::string& script) override;
-  void ExecuteScript(const std::string& script, ScriptCompletion completion) override;
+  void ExecuteScript(std::string_view script, ScriptCompletion completion) override;
   void Navigate(const std::string& uri) override;
   void NavigateToString(const std::string& html) override;
   void MapHostToFolder(const std::string& hostName, const std::string& folder) override;

@@ -54,7 +54,7 @@ void RemoteWebController::AddScriptAtDocumentStart(const std::string& script) {
   SendIfLive(wh::AddStartScript{id_, script});
 }
 
-void RemoteWebController::ExecuteScript(const std::string& script, ScriptCompletion completion) {
+void RemoteWebController::ExecuteScript(std::string_view script, ScriptCompletion completion) {
   if (!Live()) {
     return;
   }
@@ -63,7 +63,7 @@ void RemoteWebController::ExecuteScript(const std::string& script, ScriptComplet
     scriptId = link_->NewId();
     scripts_.emplace(scriptId, std::move(completion));
   }
-  if (!link_->Send(wh::ExecuteScript{id_, scriptId, script})) {
+  if (!link_->Send(wh::ExecuteScript{id_, scriptId, std::string(script)})) {
     scripts_.erase(scriptId);
   }
 }

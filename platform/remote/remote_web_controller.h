@@ -35,7 +35,7 @@ class RemoteWebController final : public WebController, public WebView, public W
 
   void ApplySettings(const WebViewSettings& settings) override;
   void AddScriptAtDocumentStart(const std::string& script) override;
-  void ExecuteScript(const std::string& script, ScriptCompletion completion) override;
+  void ExecuteScript(std::string_view script, ScriptCompletion completion) override;
   void Navigate(const std::string& uri) override;
   void NavigateToString(const std::string& html) override;
   void MapHostToFolder(const std::string& hostName, const std::string& folder) override;

@@ -1,5 +1,6 @@
 #include "webview/base64.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,37 @@ TEST(Base64Encode, EveryByteValueRoundTripsThroughThePageDecoder) {
   const auto decoded = DecodePageMessageData(text);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(std::string(decoded->begin(), decoded->end()), all);
+}
+
+// The text six bits at a time, straight from the alphabet.
+std::string EncodeBitByBit(const std::string& bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+    unsigned group = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      group = (group << 8) | (k < count ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    }
+    for (std::size_t c = 0; c < 4; ++c) {
+      text += c <= count ? kAlphabet[(group >> (18 - 6 * c)) & 63] : '=';
+    }
+  }
+  return text;
+}
+
+// Groups whose two 12-bit halves run through every value, ending at every
+// place of the encoder's 8-, 4- and 3-byte steps.
+TEST(Base64Encode, MatchesTheBitByBitTextForEveryTwelveBitHalf) {
+  std::string bytes;
+  for (unsigned k = 0; k < 4096; ++k) {
+    const unsigned group = (k << 12) | (4095 - k);
+    bytes += {static_cast<char>(group >> 16), static_cast<char>(group >> 8), static_cast<char>(group)};
+  }
+  for (std::size_t cut = 0; cut < 9; ++cut) {
+    const std::string input = bytes.substr(0, bytes.size() - cut);
+    ASSERT_EQ(Encode(input), EncodeBitByBit(input)) << "cut " << cut;
+  }
 }
 
 TEST(DecodePageMessageData, SizeFollowsLengthAndPadding) {
