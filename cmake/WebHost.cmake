@@ -2,7 +2,8 @@
 # Copies the editor helper orrinvale-webhost into the folder of target's
 # file (or into dir) after every build of target: a plug-in module finds its
 # helper beside itself. Install it the same way, beside the installed
-# module: install(PROGRAMS $<TARGET_FILE:orrinvale-webhost> DESTINATION ...).
+# module: install(PROGRAMS $<TARGET_FILE:orrinvale-webhost> DESTINATION ...),
+# with the folder of the install layout (cmake/InstallLayout.cmake).
 function(orrinvale_place_webhost_beside target)
   cmake_parse_arguments(W "" "DESTINATION" "" ${ARGN})
   if(W_DESTINATION)

@@ -3,6 +3,8 @@
 // into it, served by the host's timers and descriptors alone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "clap/ext/gui.h"
 #include "clap/plugin-factory.h"
 #include "tests/clap/harness/clap_module.h"
@@ -12,10 +14,16 @@
 namespace clapharness {
 namespace {
 
+// The built module, or an installed one the install tests name.
+const char* ModulePath() {
+  const char* installed = std::getenv("ORRINVALE_TEST_CLAP_MODULE");
+  return installed != nullptr ? installed : ORRINVALE_CLAP_PATH;
+}
+
 TEST(ClapModuleEditorTest, TheModulesEditorDrawsInTheHostsWindow) {
-  ClapModule module(ORRINVALE_CLAP_PATH);
+  ClapModule module(ModulePath());
   ASSERT_NE(module.Entry(), nullptr) << module.Error();
-  ASSERT_TRUE(module.Entry()->init(ORRINVALE_CLAP_PATH));
+  ASSERT_TRUE(module.Entry()->init(ModulePath()));
   const auto* factory =
       static_cast<const clap_plugin_factory*>(module.Entry()->get_factory(CLAP_PLUGIN_FACTORY_ID));
   {
@@ -38,6 +46,9 @@ TEST(ClapModuleEditorTest, TheModulesEditorDrawsInTheHostsWindow) {
     window.x11 = parent.Id();
     ASSERT_TRUE(gui->set_parent(host.Plugin(), &window));
     EXPECT_TRUE(host.RunLoopUntil([&] { return parent.ShareOfColor(0x000000) < 0.5; }, 30000)) << "nothing drawn";
+    EXPECT_TRUE(host.RunLoopUntil(
+        [&] { return parent.ShareOfColor(testsupport::kEditorPageBackground) > 0.1; }, 30000))
+        << "what is drawn is not the page beside the module";
     gui->destroy(host.Plugin());
     host.Destroy();
     EXPECT_EQ(host.Violations(), std::vector<std::string>{});

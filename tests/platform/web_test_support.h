@@ -15,6 +15,11 @@ bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Runs the default main context for ms, whatever happens.
 void RunLoopFor(int ms);
 
+// The editor page's background colour (--bg in resources/web/style.css): a
+// good share of it in a window shows that the product's page is drawn there,
+// not an error page or a blank view.
+inline constexpr std::uint32_t kEditorPageBackground = 0x07080c;
+
 // A top-level X11 window made over a connection of its own, as a plug-in
 // host would give an editor, with pixels read back from the server.
 class ForeignX11Window {

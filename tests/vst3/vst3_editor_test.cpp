@@ -47,10 +47,16 @@ struct OpenEditor {
   std::unique_ptr<testsupport::ForeignX11Window> window;
 };
 
+// The built bundle, or an installed one the install tests name.
+const char* BundlePath() {
+  const char* installed = std::getenv("ORRINVALE_TEST_VST3_BUNDLE");
+  return installed != nullptr ? installed : ORRINVALE_VST3_BUNDLE;
+}
+
 TEST(Vst3Editor, ThePageLoadsInTheHostsWindowAndDrawsThere) {
   testsupport::Vst3Host host;
   std::string error;
-  ASSERT_TRUE(host.Load(ORRINVALE_VST3_BUNDLE, error)) << error;
+  ASSERT_TRUE(host.Load(BundlePath(), error)) << error;
   std::unique_ptr<testsupport::Vst3Instance> instance = host.Instantiate();
   ASSERT_TRUE(instance && instance->IsConnected());
   OpenEditor editor(*instance);
@@ -62,6 +68,9 @@ TEST(Vst3Editor, ThePageLoadsInTheHostsWindowAndDrawsThere) {
   EXPECT_GE(editor.frame.HandlerCount(), 1);
   EXPECT_TRUE(editor.frame.RunUntil([&] { return editor.window->ShareOfColor(0x000000) < 0.5; }, kPageLoadMs))
       << "the page drew nothing in the host's window";
+  EXPECT_TRUE(editor.frame.RunUntil(
+      [&] { return editor.window->ShareOfColor(testsupport::kEditorPageBackground) > 0.1; }, kPageLoadMs))
+      << "what is drawn is not the page beside the module";
   // A second attach after removal opens it again.
   editor.view->removed();
   EXPECT_EQ(editor.frame.TimerCount(), 0);
