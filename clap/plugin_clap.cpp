@@ -51,9 +51,7 @@ bool PluginCLAP::Activate(double rate, std::uint32_t, std::uint32_t maxFrames) {
   SetAudioActive(true);
   AnnounceAllParams(ChangeOrigin::Reset);
   ResetAudioState();
-  const clap_host_tail* tail = hostProxy.Tail();
-  hostTail_.store(tail, std::memory_order_release);
-  hostHasTail.store(tail != nullptr, std::memory_order_release);
+  hostHasTail.store(hostProxy.Tail() != nullptr, std::memory_order_release);
   reportedLatency_.store(latencyFrames, std::memory_order_release);
   if (latencyPending.exchange(false)) {
     if (const clap_host_latency* latency = hostProxy.Latency()) latency->changed(hostProxy.Host());

@@ -173,8 +173,6 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   platform::ClapHostScheduler* hostScheduler_ = nullptr;
   // The latency the last activate told the host of.
   std::atomic<std::int32_t> reportedLatency_{0};
-  // The host's tail extension as the last activate found it.
-  std::atomic<const clap_host_tail*> hostTail_{nullptr};
 };
 
 }  // namespace plugkit

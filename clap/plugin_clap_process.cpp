@@ -57,10 +57,11 @@ clap_process_status PluginCLAP::Process(const clap_process& process) {
   block.outputs = outputBuses_.data();
   audioStep_.Process(block, [&](HostEvents& events) { HandOver(process.in_events, events); });
   WriteOutputEvents(process.out_events, block.frames);
-  if (tailChanged.exchange(false, std::memory_order_acq_rel)) {
-    if (const clap_host_tail* tail = hostTail_.load(std::memory_order_acquire)) tail->changed(hostProxy.Host());
-  }
-  return hostHasTail.load(std::memory_order_acquire) ? CLAP_PROCESS_TAIL : CLAP_PROCESS_CONTINUE;
+  const bool hasTail = hostHasTail.load(std::memory_order_acquire);
+  // With hostHasTail the extension is complete, so its accessor logs nothing
+  // here on the audio thread.
+  if (tailChanged.exchange(false, std::memory_order_acq_rel) && hasTail) hostProxy.Tail()->changed(hostProxy.Host());
+  return hasTail ? CLAP_PROCESS_TAIL : CLAP_PROCESS_CONTINUE;
 }
 
 }  // namespace plugkit
