@@ -3,30 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tests/support/plugin_config_builder.h"
+
 namespace testsupport {
 namespace {
 
 plugkit::PluginConfig ProbeConfig(const char* ioLayout, bool sendsMidi) {
-  plugkit::PluginConfig config;
-  config.paramCount = 1;
-  config.presetCount = 1;
-  config.ioLayoutSpec = ioLayout;
-  config.displayName = "Probe";
-  config.productTitle = "Probe";
-  config.makerName = "Tests";
-  config.versionCode = plugkit::PackVersion(1, 2, 3);
-  config.receivesMidi = true;
-  config.sendsMidi = sendsMidi;
-  config.pluginKind = plugkit::PluginKind::Instrument;
-  config.hasEditor = true;
-  config.editorWidth = 1000;
-  config.editorHeight = 600;
-  config.editorMinWidth = 400;
-  config.editorMaxWidth = 2000;
-  config.editorMinHeight = 200;
-  config.editorMaxHeight = 1200;
-  config.hostCanResize = true;
-  return config;
+  return PluginConfigBuilder("Probe", ioLayout)
+      .Params(1, 1)
+      .Product("Probe")
+      .Maker("Tests")
+      .Version(1, 2, 3)
+      .Midi(true, sendsMidi)
+      .Kind(plugkit::PluginKind::Instrument)
+      .Editor(1000, 600, 400, 2000, 200, 1200, true)
+      .Build();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/iparam.h"
+#include "tests/support/plugin_config_builder.h"
 
 namespace clapharness {
 namespace {
@@ -10,25 +11,14 @@ namespace {
 constexpr std::size_t kRecordRoom = 4096;
 
 plugkit::PluginConfig ConfigFor(const TestClapPlugin::Options& options) {
-  plugkit::PluginConfig config;
-  config.paramCount = TestClapPlugin::kParamCount;
-  config.presetCount = 0;
-  config.ioLayoutSpec = options.ioLayoutSpec;
-  config.displayName = "Test";
-  config.productTitle = "Test";
-  config.makerName = "Orrinvale tests";
-  config.pluginKind = options.kind;
-  config.receivesMidi = options.receivesMidi;
-  config.sendsMidi = options.sendsMidi;
-  config.hasEditor = true;
-  config.editorWidth = TestClapPlugin::kEditorWidth;
-  config.editorHeight = TestClapPlugin::kEditorHeight;
-  config.editorMinWidth = 400;
-  config.editorMaxWidth = 1600;
-  config.editorMinHeight = 300;
-  config.editorMaxHeight = 1200;
-  config.hostCanResize = true;
-  return config;
+  return testsupport::PluginConfigBuilder("Test", options.ioLayoutSpec)
+      .Params(TestClapPlugin::kParamCount)
+      .Product("Test")
+      .Maker("Orrinvale tests")
+      .Kind(options.kind)
+      .Midi(options.receivesMidi, options.sendsMidi)
+      .Editor(TestClapPlugin::kEditorWidth, TestClapPlugin::kEditorHeight, 400, 1600, 300, 1200, true)
+      .Build();
 }
 
 template <typename T>

@@ -18,6 +18,7 @@
 #include "platform/fake/recording_log_sink.h"
 #include "tests/framework/test_api_plugin.h"
 #include "tests/support/allocation_guard.h"
+#include "tests/support/plugin_config_builder.h"
 
 namespace plugkit {
 namespace {
@@ -25,22 +26,13 @@ namespace {
 constexpr int kBlockSize = testsupport::TestApiPlugin::kMaxBlockFrames;
 constexpr double kUntouched = 7.0;
 
-PluginConfig StereoEffectConfig() {
-  PluginConfig config;
-  config.paramCount = 1;
-  config.ioLayoutSpec = "2-2";
-  config.displayName = "Step";
-  config.pluginKind = PluginKind::Effect;
-  return config;
-}
-
 // Output c at frame t of the stream: input c x gain plus a ramp over the
 // frames rendered so far, so a frame rendered twice, skipped or out of
 // place shows. Records what reached it in fixed storage, so recording
 // allocates nothing.
 class StepPlugin final : public testsupport::TestApiPlugin {
  public:
-  StepPlugin() : TestApiPlugin(StereoEffectConfig()) {
+  StepPlugin() : TestApiPlugin(testsupport::PluginConfigBuilder("Step", "2-2").Params(1).Build()) {
     GetParam(0)->DefineNumber("Gain", 1.0, 0.0, 2.0, 0.0);
     AnnounceAllParams(ChangeOrigin::Reset);
   }

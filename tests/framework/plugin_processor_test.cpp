@@ -10,6 +10,7 @@
 
 #include "core/sample_conversion.h"
 #include "tests/support/allocation_guard.h"
+#include "tests/support/plugin_config_builder.h"
 
 namespace plugkit {
 namespace {
@@ -26,11 +27,8 @@ class RecordingProcessor final : public PluginProcessor {
   int failOnCall = 0;
 };
 
-PluginConfig ConfigWith(const char* layoutText) {
-  PluginConfig config;
-  config.ioLayoutSpec = layoutText;
-  return config;
-}
+// Only the layouts matter to most cases here.
+testsupport::PluginConfigBuilder ConfigWith(const char* layoutText) { return {"", layoutText}; }
 
 // Channel buffers the test owns, bound to the processor's pointer arrays.
 struct BoundBuffers {
@@ -45,11 +43,7 @@ struct BoundBuffers {
 };
 
 TEST(PluginProcessor, StartsWithTheConfigAndTheDefaultContext) {
-  PluginConfig config = ConfigWith("0-2");
-  config.pluginKind = PluginKind::Instrument;
-  config.receivesMidi = true;
-  config.latencyFrames = 32;
-  RecordingProcessor p(config);
+  RecordingProcessor p(ConfigWith("0-2").Kind(PluginKind::Instrument).Midi(true, false).Latency(32).Build());
 
   EXPECT_EQ(p.pluginKind, PluginKind::Instrument);
   EXPECT_TRUE(p.receivesMidi);
@@ -76,7 +70,7 @@ TEST(PluginProcessor, StartsWithTheConfigAndTheDefaultContext) {
 }
 
 TEST(PluginProcessor, MakesOneUnboundSlotPerPossibleChannel) {
-  RecordingProcessor p(ConfigWith("1-1 2.2-2"));
+  RecordingProcessor p(ConfigWith("1-1 2.2-2").Build());
   ASSERT_EQ(p.InputSlotCount(), 4);
   ASSERT_EQ(p.OutputSlotCount(), 2);
   for (int i = 0; i < 4; ++i) {
@@ -89,13 +83,13 @@ TEST(PluginProcessor, MakesOneUnboundSlotPerPossibleChannel) {
   }
   EXPECT_EQ(p.outputChannels[1].bufferRef, p.OutputPointers() + 1);
 
-  RecordingProcessor any(ConfigWith("*-*"));
+  RecordingProcessor any(ConfigWith("*-*").Build());
   EXPECT_EQ(any.InputSlotCount(), 0);
   EXPECT_EQ(any.OutputSlotCount(), 0);
 }
 
 TEST(PluginProcessor, AnswersLayoutQueriesOfAStereoInstrument) {
-  RecordingProcessor p(ConfigWith("0-2"));
+  RecordingProcessor p(ConfigWith("0-2").Build());
   int idx = -1;
   EXPECT_EQ(p.MostBuses(BusDirection::Input, &idx), 0);
   EXPECT_EQ(idx, 0);
@@ -109,19 +103,19 @@ TEST(PluginProcessor, AnswersLayoutQueriesOfAStereoInstrument) {
 }
 
 TEST(PluginProcessor, MostBusesGivesTiesToTheLaterLayout) {
-  RecordingProcessor p(ConfigWith("1-1 1-1"));
+  RecordingProcessor p(ConfigWith("1-1 1-1").Build());
   int idx = -1;
   EXPECT_EQ(p.MostBuses(BusDirection::Output, &idx), 1);
   EXPECT_EQ(idx, 1);
   EXPECT_EQ(p.MostBuses(BusDirection::Output), 1);
 
-  RecordingProcessor none(ConfigWith(""));
+  RecordingProcessor none(ConfigWith("").Build());
   EXPECT_EQ(none.MostBuses(BusDirection::Input, &idx), 0);
   EXPECT_EQ(idx, 0);
 }
 
 TEST(PluginProcessor, FindIoLayoutMatchesWholeLayoutsAndWildcardsOnlyLiterally) {
-  RecordingProcessor p(ConfigWith("1-1 2-2 2.2-2 *-*"));
+  RecordingProcessor p(ConfigWith("1-1 2-2 2.2-2 *-*").Build());
   EXPECT_EQ(p.FindIoLayout({2}, {2}), 1);
   EXPECT_EQ(p.FindIoLayout({2, 2}, {2}), 2);
   EXPECT_EQ(p.FindIoLayout({2}, {}), -1);
@@ -137,7 +131,7 @@ struct WidestBus {
 class MaxChannelsOnBus : public testing::TestWithParam<WidestBus> {};
 
 TEST_P(MaxChannelsOnBus, LooksAtTheFirstInputBusOfEveryLayout) {
-  RecordingProcessor p(ConfigWith(GetParam().layoutText));
+  RecordingProcessor p(ConfigWith(GetParam().layoutText).Build());
   EXPECT_EQ(p.MaxChannelsOnBus(), GetParam().channels) << GetParam().layoutText;
 }
 
@@ -146,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MaxChannelsOnBus,
                                          WidestBus{"*-2", -1}, WidestBus{"2.*-2", -1}, WidestBus{"2-2 *-2", 2}));
 
 TEST(PluginProcessor, DescribesBusesByCount) {
-  RecordingProcessor p(ConfigWith("0-2"));
+  RecordingProcessor p(ConfigWith("0-2").Build());
   struct Case {
     BusDirection direction;
     int busIdx;
@@ -164,7 +158,7 @@ TEST(PluginProcessor, DescribesBusesByCount) {
 }
 
 TEST(PluginProcessor, AdoptBlockSizeResizesAndZeroesOnlyOnChange) {
-  RecordingProcessor p(ConfigWith("2-2"));
+  RecordingProcessor p(ConfigWith("2-2").Build());
   p.AdoptBlockSize(512);
   ASSERT_EQ(p.blockFrames, 512);
   ASSERT_EQ(p.inputChannels[1].workBuffer.size(), 512u);
@@ -187,7 +181,7 @@ TEST(PluginProcessor, AdoptBlockSizeResizesAndZeroesOnlyOnChange) {
 }
 
 TEST(PluginProcessor, DefaultRendererCopiesMatchingChannelsAndSilencesTheRestWithoutAllocating) {
-  RecordingProcessor p(ConfigWith("2-4"));
+  RecordingProcessor p(ConfigWith("2-4").Build());
   BoundBuffers b(p, 8);
   for (int f = 0; f < 8; ++f) {
     b.inputs[0][f] = f + 1.0;
@@ -205,7 +199,7 @@ TEST(PluginProcessor, DefaultRendererCopiesMatchingChannelsAndSilencesTheRestWit
 }
 
 TEST(PluginProcessor, DefaultRendererDropsInputsBeyondTheOutputs) {
-  RecordingProcessor p(ConfigWith("4-1"));
+  RecordingProcessor p(ConfigWith("4-1").Build());
   BoundBuffers b(p, 3);
   b.inputs[0] = {1.0, 2.0, 3.0};
   b.inputs[3] = {7.0, 7.0, 7.0};
@@ -214,8 +208,7 @@ TEST(PluginProcessor, DefaultRendererDropsInputsBeyondTheOutputs) {
 }
 
 TEST(PluginProcessor, BypassWithALatencyLineDelaysByTheLatencyAcrossBlocks) {
-  PluginConfig config = ConfigWith("1-1");
-  config.latencyFrames = 3;
+  PluginConfig config = ConfigWith("1-1").Latency(3).Build();
   RecordingProcessor p(config);
   p.latencyLine = std::make_unique<LatencyLine>(3, 1, 1);
   BoundBuffers b(p, 5);
@@ -233,8 +226,7 @@ TEST(PluginProcessor, BypassWithALatencyLineDelaysByTheLatencyAcrossBlocks) {
 }
 
 TEST(PluginProcessor, BypassDelaysInPlaceBuffersAndSilencesOutputsWithoutInput) {
-  PluginConfig config = ConfigWith("1-2");
-  config.latencyFrames = 2;
+  PluginConfig config = ConfigWith("1-2").Latency(2).Build();
   RecordingProcessor p(config);
   p.latencyLine = std::make_unique<LatencyLine>(2, 1, 2);
   std::vector<double> shared{1, 2, 3, 4};
@@ -248,7 +240,7 @@ TEST(PluginProcessor, BypassDelaysInPlaceBuffersAndSilencesOutputsWithoutInput) 
 }
 
 TEST(PluginProcessor, BypassWithoutLatencyIsAPlainCopy) {
-  PluginConfig config = ConfigWith("2-3");
+  PluginConfig config = ConfigWith("2-3").Build();
   RecordingProcessor p(config);
   p.latencyLine = std::make_unique<LatencyLine>(0, 2, 3);
   BoundBuffers b(p, 2);
@@ -260,7 +252,7 @@ TEST(PluginProcessor, BypassWithoutLatencyIsAPlainCopy) {
   EXPECT_EQ(b.outputs[2], (std::vector<double>{0, 0}));
 
   // A latency but no line: still a copy.
-  RecordingProcessor noLine(ConfigWith("1-1"));
+  RecordingProcessor noLine(ConfigWith("1-1").Build());
   noLine.latencyFrames = 4;
   BoundBuffers c(noLine, 2);
   c.inputs[0] = {5, 6};
@@ -269,7 +261,7 @@ TEST(PluginProcessor, BypassWithoutLatencyIsAPlainCopy) {
 }
 
 TEST(PluginProcessor, ChangeLatencyResizesAndClearsTheLine) {
-  RecordingProcessor p(ConfigWith("2-2"));
+  RecordingProcessor p(ConfigWith("2-2").Build());
   p.ChangeLatency(5);
   EXPECT_EQ(p.latencyFrames, 5);
   EXPECT_EQ(p.latencyLine, nullptr);
@@ -295,7 +287,7 @@ TEST(PluginProcessor, ChangeLatencyResizesAndClearsTheLine) {
 }
 
 TEST(PluginProcessor, MidiPassesThroughAndListsReportAnyFailureAfterSendingAll) {
-  RecordingProcessor p(ConfigWith("0-2"));
+  RecordingProcessor p(ConfigWith("0-2").Build());
   p.ConsumeMidi(MidiMessage{3, 0x90, 60, 100});
   ASSERT_EQ(p.emitted.size(), 1u);
   EXPECT_EQ(p.emitted[0].sampleOffset, 3);

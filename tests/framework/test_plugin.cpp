@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/plugin_config_builder.h"
+
 namespace testsupport {
 namespace {
 
@@ -12,25 +14,15 @@ constexpr std::size_t kAppliedReserve = 4096;
 }  // namespace
 
 plugkit::PluginConfig TestPlugin::Config() {
-  plugkit::PluginConfig config;
-  config.paramCount = kParamCount;
-  config.presetCount = 1;
-  config.ioLayoutSpec = "0-2";
-  config.displayName = "Test Plugin";
-  config.productTitle = "Test Product";
-  config.makerName = "Test Maker";
-  config.versionCode = plugkit::PackVersion(1, 0, 8);
-  config.pluginId = plugkit::FourCharCode("Wvrt");
-  config.makerId = plugkit::FourCharCode("KLPQ");
-  config.pluginKind = plugkit::PluginKind::Instrument;
-  config.hasEditor = true;
-  config.editorWidth = 1328;
-  config.editorHeight = 747;
-  config.editorMinWidth = 442;
-  config.editorMaxWidth = 3984;
-  config.editorMinHeight = 249;
-  config.editorMaxHeight = 2241;
-  return config;
+  return PluginConfigBuilder("Test Plugin", "0-2")
+      .Params(kParamCount, 1)
+      .Product("Test Product")
+      .Maker("Test Maker")
+      .Version(1, 0, 8)
+      .Ids("Wvrt", "KLPQ")
+      .Kind(plugkit::PluginKind::Instrument)
+      .Editor(1328, 747, 442, 3984, 249, 2241, false)
+      .Build();
 }
 
 TestPlugin::TestPlugin(const plugkit::PluginConfig& config, const plugkit::InstanceContext& context)

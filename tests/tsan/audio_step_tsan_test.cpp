@@ -10,21 +10,14 @@
 #include "framework/audio_step.h"
 #include "platform/fake/recording_log_sink.h"
 #include "tests/framework/test_api_plugin.h"
+#include "tests/support/plugin_config_builder.h"
 
 namespace {
-
-plugkit::PluginConfig StereoConfig() {
-  plugkit::PluginConfig config;
-  config.paramCount = 1;
-  config.ioLayoutSpec = "2-2";
-  config.displayName = "Race";
-  return config;
-}
 
 // Keeps its engine setting atomic, as the product's engines do.
 class RacePlugin final : public testsupport::TestApiPlugin {
  public:
-  RacePlugin() : TestApiPlugin(StereoConfig()) { GetParam(0)->DefineNumber("Gain", 1.0, 0.0, 2.0, 0.0); }
+  RacePlugin() : TestApiPlugin(testsupport::PluginConfigBuilder("Race", "2-2").Params(1).Build()) { GetParam(0)->DefineNumber("Gain", 1.0, 0.0, 2.0, 0.0); }
 
   void ApplyParamChange(int paramIdx) override {
     gain.store(GetParam(paramIdx)->value.load(), std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "tests/support/plugin_config_builder.h"
 
 namespace testsupport {
 
@@ -54,25 +55,14 @@ Steinberg::tresult PLUGIN_API ScriptedStream::tell(Steinberg::int64* pos) {
 
 plugkit::PluginConfig Vst3TestPlugin::Config(plugkit::PluginKind kind, const char* ioLayouts, bool receivesMidi,
                                              bool sendsMidi) {
-  plugkit::PluginConfig config;
-  config.paramCount = 4;
-  config.presetCount = 0;
-  config.ioLayoutSpec = ioLayouts;
-  config.displayName = "Test";
-  config.productTitle = "Test";
-  config.makerName = "Tests";
-  config.receivesMidi = receivesMidi;
-  config.sendsMidi = sendsMidi;
-  config.pluginKind = kind;
-  config.hasEditor = true;
-  config.editorWidth = 800;
-  config.editorHeight = 600;
-  config.editorMinWidth = 400;
-  config.editorMaxWidth = 1600;
-  config.editorMinHeight = 300;
-  config.editorMaxHeight = 1200;
-  config.hostCanResize = true;
-  return config;
+  return PluginConfigBuilder("Test", ioLayouts)
+      .Params(4)
+      .Product("Test")
+      .Maker("Tests")
+      .Midi(receivesMidi, sendsMidi)
+      .Kind(kind)
+      .Editor(800, 600, 400, 1600, 300, 1200, true)
+      .Build();
 }
 
 Vst3TestPlugin::Vst3TestPlugin(const plugkit::PluginConfig& config, const plugkit::InstanceContext& context)
