@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "core/host_code.h"
 #include "core/key_stroke.h"
@@ -91,17 +92,17 @@ class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugVie
 
   Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
                                           Steinberg::int16 modifiers) override {
-    const KeyStrokeOrNone stroke = StrokeFor(key, keyCode, modifiers);
+    const std::optional<plugkit::KeyStroke> stroke = StrokeFor(key, keyCode, modifiers);
     return Guarded("IPlugView::onKeyDown", [&] {
-      return stroke.taken && plugin_->HandleKeyDown(stroke.key) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+      return stroke && plugin_->HandleKeyDown(*stroke) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
     });
   }
 
   Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
                                         Steinberg::int16 modifiers) override {
-    const KeyStrokeOrNone stroke = StrokeFor(key, keyCode, modifiers);
+    const std::optional<plugkit::KeyStroke> stroke = StrokeFor(key, keyCode, modifiers);
     return Guarded("IPlugView::onKeyUp", [&] {
-      return stroke.taken && plugin_->HandleKeyUp(stroke.key) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
+      return stroke && plugin_->HandleKeyUp(*stroke) ? Steinberg::kResultTrue : Steinberg::kResultFalse;
     });
   }
 
@@ -125,11 +126,6 @@ class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugVie
   REFCOUNT_METHODS(CPluginView)
 
  private:
-  struct KeyStrokeOrNone {
-    bool taken = false;
-    plugkit::KeyStroke key;
-  };
-
   template <typename Call>
   Steinberg::tresult Guarded(const char* boundary, Call&& call) const noexcept {
     return plugkit::GuardHostCall<Steinberg::tresult>(plugin_->log, boundary, Steinberg::kResultFalse, call);
@@ -140,20 +136,17 @@ class PluginVST3View : public Steinberg::CPluginView, public Steinberg::IPlugVie
   }
 
   // REAPER takes only the space key from the editor; elsewhere every key.
-  KeyStrokeOrNone StrokeFor(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) const {
-    KeyStrokeOrNone stroke;
-    if (plugin_->hostCode == plugkit::HostCode::Reaper) {
-      if (keyCode != 7) return stroke;
-      stroke.key.virtualKey = 32;
-      stroke.key.utf8[0] = ' ';
-      stroke.key.shift = (modifiers & 1) != 0;
-      stroke.key.alt = (modifiers & 2) != 0;
-      stroke.key.ctrl = (modifiers & 4) != 0;
-    } else {
-      stroke.key = plugkit::KeyStrokeFromVST3Key(key, keyCode, modifiers);
-    }
-    stroke.taken = true;
-    return stroke;
+  std::optional<plugkit::KeyStroke> StrokeFor(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                              Steinberg::int16 modifiers) const {
+    if (plugin_->hostCode != plugkit::HostCode::Reaper) return plugkit::KeyStrokeFromVST3Key(key, keyCode, modifiers);
+    if (keyCode != 7) return std::nullopt;
+    plugkit::KeyStroke space;
+    space.virtualKey = 32;
+    space.utf8[0] = ' ';
+    space.shift = (modifiers & 1) != 0;
+    space.alt = (modifiers & 2) != 0;
+    space.ctrl = (modifiers & 4) != 0;
+    return space;
   }
 
   Plugin* const plugin_;
