@@ -77,28 +77,37 @@ check_component() {
   [ -z "$(installed_files)" ] || fail "removing $component through its manifest left $(installed_files | head -n 3)"
 }
 
+# A plug-in module with the page and the editor helper it looks for beside it.
+check_module_folder() {
+  local folder=$1 module=$2
+  [ -f "$folder/$module" ] || fail "no $module in ${folder#"$root"/}"
+  [ -f "$folder/Resources/web/index.html" ] || fail "no page beside $module"
+  [ -x "$folder/orrinvale-webhost" ] || fail "no editor helper beside $module"
+}
+
+# Runs an editor test on the installed module its variable names:
+#   editor_shows_page <module> <VARIABLE=path> <test> [arguments]
+editor_shows_page() {
+  local module=$1
+  shift
+  env "$@" >"$scratch/editor.log" 2>&1 ||
+    { cat "$scratch/editor.log" >&2; fail "the installed $module's editor does not show its page"; }
+}
+
 check_vst3() {
   local bundle="$root/$vst3_dir/Orrinvale.vst3"
-  local part
-  for part in Contents/x86_64-linux/Orrinvale.so Contents/x86_64-linux/Resources/web/index.html \
-              Contents/Resources/moduleinfo.json; do
-    [ -f "$bundle/$part" ] || fail "the installed bundle lacks $part"
-  done
-  [ -x "$bundle/Contents/x86_64-linux/orrinvale-webhost" ] || fail "no editor helper in the installed bundle"
+  check_module_folder "$bundle/Contents/x86_64-linux" Orrinvale.so
+  [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || fail "the installed bundle lacks its moduleinfo.json"
   "$moduleinfotool" -validate -path "$bundle" -infopath "$bundle/Contents/Resources/moduleinfo.json" >/dev/null ||
     fail "moduleinfotool rejects the installed bundle"
-  ORRINVALE_TEST_VST3_BUNDLE="$bundle" "$vst3_editor_test" \
-    --gtest_filter=Vst3Editor.ThePageLoadsInTheHostsWindowAndDrawsThere >"$scratch/vst3-editor.log" 2>&1 ||
-    { cat "$scratch/vst3-editor.log" >&2; fail "the installed bundle's editor does not show its page"; }
+  editor_shows_page Orrinvale.vst3 ORRINVALE_TEST_VST3_BUNDLE="$bundle" "$vst3_editor_test" \
+    --gtest_filter=Vst3Editor.ThePageLoadsInTheHostsWindowAndDrawsThere
 }
 
 check_clap() {
   local folder="$root/$clap_dir"
-  [ -f "$folder/Orrinvale.clap" ] || fail "no Orrinvale.clap in $clap_dir"
-  [ -f "$folder/Resources/web/index.html" ] || fail "no page beside the installed module"
-  [ -x "$folder/orrinvale-webhost" ] || fail "no editor helper beside the installed module"
-  ORRINVALE_TEST_CLAP_MODULE="$folder/Orrinvale.clap" "$clap_editor_test" >"$scratch/clap-editor.log" 2>&1 ||
-    { cat "$scratch/clap-editor.log" >&2; fail "the installed module's editor does not show its page"; }
+  check_module_folder "$folder" Orrinvale.clap
+  editor_shows_page Orrinvale.clap ORRINVALE_TEST_CLAP_MODULE="$folder/Orrinvale.clap" "$clap_editor_test"
 }
 
 check_app() {
