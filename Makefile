@@ -3,7 +3,7 @@ BUILD_DIR := build/release
 SANITIZE_DIR := build/sanitize
 JOBS := $(shell nproc)
 
-.PHONY: run test build sanitize-build bootstrap
+.PHONY: run test build sanitize-build bootstrap screenshot
 
 bootstrap:
 	@tools/bootstrap
@@ -28,3 +28,10 @@ test: build sanitize-build
 # The standalone program; ARGS passes options (e.g. ARGS=--no-io).
 run: build
 	@$(BUILD_DIR)/app/orrinvale $(ARGS)
+
+# The README's picture of the editor: the standalone program's own screenshot
+# under a virtual display and a fresh home folder, so that no autosave of
+# the user's shows. The path may hold no blanks (the program's command line
+# is split at them).
+screenshot: build
+	@tools/test-env --display -- $(BUILD_DIR)/app/orrinvale --screenshot $(CURDIR)/docs/screenshot.png

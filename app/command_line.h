@@ -11,6 +11,8 @@ struct CommandLineOptions {
   bool noAudioIO = false;
 };
 
+// Both any thread: they read only their arguments.
+//
 // The text after the program's name, split at runs of spaces without any
 // quoting: "--screenshot" takes the next token, whatever it says, as the
 // path; "--no-io" (the whole token) opens no devices; every other token is

@@ -13,7 +13,7 @@ namespace plugkit {
 enum class DriverKind : std::uint32_t { Alsa = 0, Jack = 1, Pulse = 2 };
 inline constexpr int kDriverKindCount = 3;
 
-// The driver list's label of a driver type.
+// The driver list's label of a driver type. Both any thread: fixed tables.
 const char* DriverLabel(DriverKind kind);
 // The audio API of a stored driver type; nothing for a number that names
 // no driver.

@@ -7,7 +7,8 @@ namespace plugkit {
 
 // The thirteen keys of "settings.ini": section "audio" with "driver",
 // "indev", "outdev", "in1", "in2", "out1", "out2", "buffer", "sr", section
-// "midi" with "indev", "outdev", "inchan", "outchan".
+// "midi" with "indev", "outdev", "inchan", "outchan". Both any thread: they
+// touch only the records they are given.
 
 // Reads every key into its field; a missing key gives its read default
 // ("Built-in Input", "Built-in Output", "no input", "no output", the

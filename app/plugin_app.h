@@ -34,12 +34,15 @@ class PluginAPP : public PluginAPIBase, public PluginProcessor {
   // array may be null when it has no entries. Allocates nothing.
   void ProcessDeviceBlock(double** inputs, double** outputs, int nFrames);
 
-  // Three bytes at once through the host's output client; false when the
-  // plug-in sends no MIDI or there is no client.
+  // Audio thread, from the render: three bytes at once through the host's
+  // output client; false when the plug-in sends no MIDI or there is no
+  // client.
   bool EmitMidi(const MidiMessage& message) override;
-  // The message's bytes likewise; an empty one sends nothing.
+  // The message's bytes likewise; an empty one sends nothing. The audio
+  // thread from the render, or the UI thread from the view: SysEx from the
+  // view skips the ring and goes out at once.
   bool EmitSysEx(const SysExMessage& message) override;
-  // Straight on to EmitSysEx.
+  // UI thread, like the view's other calls below: straight on to EmitSysEx.
   void HandleSysExFromView(const SysExMessage& message) override;
   // Counts the loads, then the handshake of the bases.
   void HandlePageLoaded() override;

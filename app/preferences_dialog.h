@@ -21,7 +21,9 @@ int FindListItemExact(const platform::DialogControls& dialog, int listId, const 
 
 // The preferences dialog: it edits the host's current settings in place,
 // switches MIDI ports at once, and brings driver and device choices to the
-// stream on Apply, OK and Cancel; Cancel returns to what it found.
+// stream on Apply, OK and Cancel; Cancel returns to what it found. UI
+// thread only, as the dialog and the host's settings are; the two helpers
+// above as well, since they read the dialog's controls.
 class PreferencesDialog final : public platform::DialogEvents {
  public:
   explicit PreferencesDialog(StandaloneHost& host) : host_(host) {}

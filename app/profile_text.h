@@ -15,6 +15,7 @@ namespace plugkit {
 // write replaces the value of the first matching key of the first matching
 // section, or adds the key at the end of that section, or the section at
 // the end of the text. Lines the program does not know stay as they were.
+// A plain value with no lock: one thread at a time.
 class ProfileText {
  public:
   ProfileText() = default;

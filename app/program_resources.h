@@ -11,6 +11,8 @@ inline constexpr const char* kProgramTitle = "Orrinvale";
 // The menu bar's position of the "&Debug" popup, which the window removes.
 inline constexpr int kDebugPopupPosition = 1;
 
+// All any thread: fixed tables, copied out on each call.
+//
 // Menu 40004: "&Options", "&Debug" and "&Help".
 std::vector<platform::MenuPopup> MainMenu();
 // Accelerator table 40000, all with Ctrl.

@@ -6,6 +6,9 @@
 
 namespace plugkit {
 
+// Load and store run on the UI thread, which owns the host's settings; the
+// path is text only, for any thread.
+//
 // "settings.ini" in the product's folder under localAppData; empty when
 // localAppData is empty.
 std::string SettingsFilePath(const std::string& localAppData);

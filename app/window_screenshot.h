@@ -11,6 +11,9 @@
 
 namespace plugkit {
 
+// The captures run on the UI thread, which owns the window; the file name
+// is text only, for any thread.
+//
 // The longest screenshot file name the Save Screenshot command makes.
 inline constexpr std::size_t kMaxScreenshotPathLength = 512;
 

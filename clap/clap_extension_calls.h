@@ -7,7 +7,8 @@ class ClapPluginBase;
 // The plug-in extension records of ClapPluginBase, whose functions forward
 // to its virtual functions.
 struct ClapExtensionCalls {
-  // The record for id when its switch is on, else null.
+  // Any thread, as get_extension is: the record for id when its switch is
+  // on, else null.
   static const void* Offered(const ClapPluginBase& plugin, const char* id);
 
  private:

@@ -22,13 +22,15 @@ namespace plugkit {
 // init has run.
 class ClapHostProxy {
  public:
+  // Main thread, with the object in the host's create_plugin.
   explicit ClapHostProxy(const clap_host* host);
 
   // Main thread, inside clap_plugin.init.
   void QueryExtensions();
 
   const clap_host* Host() const { return host_; }
-  // Empty texts when the host gives none.
+  // Any thread: the host's own texts, fixed for its life. Empty texts when
+  // the host gives none.
   const char* Name() const;
   const char* Version() const;
 

@@ -33,6 +33,10 @@ namespace plugkit {
 // value. destroy marks the object as being destroyed, destroys a created
 // editor, stops processing and deactivates where needed, runs the queued
 // tasks and deletes the object.
+//
+// Threads are CLAP's: the host's main thread makes and destroys the object
+// and makes every call below but those marked otherwise; the audio thread
+// makes the processing calls.
 class ClapPluginBase {
  public:
   ClapPluginBase(const clap_plugin_descriptor* descriptor, const clap_host* host);
@@ -40,7 +44,9 @@ class ClapPluginBase {
   ClapPluginBase(const ClapPluginBase&) = delete;
   ClapPluginBase& operator=(const ClapPluginBase&) = delete;
 
-  // The record the host holds; its plugin_data points back at this object.
+  // Any thread, like the flags below but the editor's: the record is fixed
+  // and the life-cycle flags are atomic. The record the host holds; its
+  // plugin_data points back at this object.
   const clap_plugin* ClapPlugin() const { return &plugin_; }
   // The object behind a record of this kind; null for a null record.
   static ClapPluginBase* From(const clap_plugin* plugin);
@@ -49,7 +55,10 @@ class ClapPluginBase {
   bool IsActive() const { return active_.load(std::memory_order_acquire); }
   bool IsProcessing() const { return processing_.load(std::memory_order_acquire); }
   bool IsBeingDestroyed() const { return beingDestroyed_.load(std::memory_order_acquire); }
+  // Main thread: the editor's flag is not atomic, since only the main
+  // thread creates and destroys editors.
   bool IsGuiCreated() const { return guiCreated_; }
+  // Main thread, by the creator, before the host can destroy the object.
   // How destroy frees the object: by default it deletes itself; a creator
   // that keeps services beside the object frees the whole of it instead.
   void DisposeWith(std::function<void()> disposer) { disposer_ = std::move(disposer); }
@@ -57,20 +66,24 @@ class ClapPluginBase {
 
  protected:
   // Life cycle, each called only in its allowed state. Init runs after the
-  // host's extensions have been looked up.
+  // host's extensions have been looked up. Init, Activate and Deactivate:
+  // main thread.
   virtual bool Init();
   virtual bool Activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames);
   virtual void Deactivate();
+  // Audio thread, while active: they must not allocate or lock.
   virtual bool StartProcessing();
   virtual void StopProcessing();
   virtual void Reset();
   virtual clap_process_status Process(const clap_process& process);
   // Runs the queued main-thread tasks.
   virtual void OnMainThread();
-  // Asked first by get_extension; null leaves the id to the switches below.
+  // Any thread, as CLAP lets hosts ask for extensions anywhere: asked first
+  // by get_extension; null leaves the id to the switches below.
   virtual const void* ExtensionHook(const char* id);
 
-  // Extension switches, evaluated at each query; all off by default.
+  // Extension switches, evaluated at each query, on the query's thread; all
+  // off by default.
   virtual bool OffersLatency() const;
   virtual bool OffersTail() const;
   virtual bool OffersRender() const;
@@ -85,7 +98,9 @@ class ClapPluginBase {
 
   // Extension functions; the pointers the host passes are checked for null
   // before these run.
+  // Main thread while active.
   virtual std::uint32_t LatencyGet();
+  // Main or audio thread.
   virtual std::uint32_t TailGet();
   virtual bool RenderHasHardRealtimeRequirement();
   // Only modes 0 and 1 arrive; others are refused before.
@@ -97,7 +112,8 @@ class ClapPluginBase {
   virtual bool ParamsGetValue(clap_id id, double& value);
   virtual bool ParamsValueToText(clap_id id, double value, char* display, std::uint32_t size);
   virtual bool ParamsTextToValue(clap_id id, const char* display, double& value);
-  // in may be null; out is never null.
+  // Audio thread while active, main thread otherwise. in may be null; out
+  // is never null.
   virtual void ParamsFlush(const clap_input_events* in, const clap_output_events& out);
   virtual std::uint32_t AudioPortsCount(bool isInput);
   virtual bool AudioPortsGet(std::uint32_t index, bool isInput, clap_audio_port_info& info);

@@ -21,10 +21,12 @@ class MainThreadTasks {
 
   explicit MainThreadTasks(const ClapHostProxy& host);
 
+  // Any thread but the audio thread.
   void Post(Task task);
   // Main thread: runs the queued tasks one at a time in their order,
   // including tasks queued while it runs.
   void RunQueued();
+  // Any thread: read under the lock.
   int QueuedCount() const;
 
  private:

@@ -15,7 +15,8 @@ namespace plugkit {
 // and editor through, kept beside the object until after it is gone: the
 // host's run loop as its UI scheduler (timer-support, posix-fd-support) and
 // its editor in the module's editor helper. The object's destroy frees the
-// whole of it.
+// whole of it. Made and freed on the host's main thread, in create_plugin
+// and destroy, since its services are served from there.
 struct OrrinvaleClapInstance {
   OrrinvaleClapInstance(const clap_plugin_descriptor& descriptor, const clap_host* host);
 

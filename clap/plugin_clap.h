@@ -43,27 +43,34 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   static constexpr int kHostEditSlots = 513;
   static constexpr int kOutputQueueEntries = 512;
 
+  // Main thread, in the host's create_plugin and destroy.
   PluginCLAP(const PluginConfig& config, const InstanceContext& context);
   ~PluginCLAP() override;
 
   // The UI scheduler over this instance's host run loop, which the creator
   // keeps beside the object: init starts it, and the plug-in's timer-support
   // and posix-fd-support extensions hand the host's ticks and descriptors to
-  // it. Before init.
+  // it. Main thread, before init.
   void UseHostScheduler(platform::ClapHostScheduler* scheduler) { hostScheduler_ = scheduler; }
 
-  // Processor slots.
+  // Processor slots. The two changes: main thread, since the latency's
+  // restart request is a posted task and the tail is read there.
   void ChangeLatency(int frames) override;
   void ChangeTailLength(int frames) override;
+  // Audio thread, from the render.
   bool EmitMidi(const MidiMessage& message) override;
   bool EmitSysEx(const SysExMessage& message) override;
 
-  // API slots: page edits towards the host, editor resizes.
+  // API slots: page edits towards the host, editor resizes. Main thread:
+  // the edits' queue has the main thread as its one producer.
   void BeginHostEdit(int paramIdx) override;
   void ReportParamToHost(int paramIdx, double normalizedValue) override;
   void EndHostEdit(int paramIdx) override;
   bool ResizeHostWindow(int width, int height) override;
 
+  // This and the two writers: the thread that processes or flushes (audio
+  // while active, main otherwise), the queues' one consumer.
+  //
   // Applies the host's events in list order through the shared audio
   // step's event applier: notes and MIDI, SysEx, parameter values (ids that
   // name none, and values that are not finite, change nothing). Other types
@@ -77,8 +84,9 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   // and keeps everything waiting.
   void WriteOutputEvents(const clap_output_events* events, int nFrames);
 
-  // Channel count of bus busIdx of direction in layout layoutIdx; 0 for a
-  // bus or layout that does not exist.
+  // The port layouts, main thread as CLAP's port queries are. Channel
+  // count of bus busIdx of direction in layout layoutIdx; 0 for a bus or
+  // layout that does not exist.
   int ChannelsOnBus(BusDirection direction, int busIdx, int layoutIdx) const;
   // The layout's channel counts in the form of a channel-I/O entry: "0-2",
   // "2-2.2".
@@ -89,7 +97,7 @@ class PluginCLAP : public PluginAPIBase, public PluginProcessor, public ClapPlug
   bool SelectIoConfig(int channelCount);
 
   // The host version text read as "%d.%d.%d" into major << 16 | minor << 8
-  // | patch; parts that do not parse count 0, no text gives 0.
+  // | patch; parts that do not parse count 0, no text gives 0. Any thread.
   static int HostVersionCode(const char* versionText);
 
   SpscRing<HostEditEvent> hostEditQueue{kHostEditSlots};

@@ -14,7 +14,7 @@ inline constexpr std::int64_t kPageGranularity = 4096;
 // granularity the increment is cut to whole pages and kept within one page
 // and 4 MiB, and the capacity is (needed + 96 + increment) cut to whole
 // pages, less 96 bytes, so that the block with its allocator header fills
-// whole pages.
+// whole pages. Any thread: arithmetic only.
 std::int64_t GrownCapacity(std::int64_t needed, std::int64_t granularity);
 
 }  // namespace plugkit

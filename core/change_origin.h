@@ -22,6 +22,7 @@ inline constexpr int kChangeOriginCount = 7;
 extern const char* const ChangeOriginNames[kChangeOriginCount];
 
 // The display text of an origin; "Unknown" for a value outside the table.
+// Any thread: the texts are constants.
 const char* ChangeOriginName(ChangeOrigin origin);
 
 }  // namespace plugkit

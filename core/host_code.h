@@ -58,7 +58,7 @@ enum class HostCode : std::int32_t {
 
 // Looks for the known host names, in a fixed order, in the ASCII-lower-cased
 // name (cut to 255 bytes); the first one found decides, none gives Unknown.
-// A null name is treated as empty.
+// A null name is treated as empty. Any thread: it reads only its argument.
 HostCode HostCodeFromName(const char* hostName);
 
 }  // namespace plugkit

@@ -17,6 +17,9 @@ namespace plugkit {
 // object. Two objects in one process may have different ones. Each is
 // absent (nullptr) when the deliverable has none; what needs it then does
 // nothing. The deliverable keeps each alive while the object may use it.
+// The object calls them on the UI thread, where dialogs, boxes and the
+// shell must run; only the log sink is reached from other threads too,
+// through the object's log, and never from the audio step's.
 struct HostServices {
   // The UI thread's ticks. May also arrive (or change, or go) after
   // creation: PluginAPIBase::BindUiScheduler.

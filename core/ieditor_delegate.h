@@ -27,8 +27,9 @@ inline constexpr int kUndecodableMessageData = -1;
 // ApplyParamChange reads the stored value.
 class IEditorDelegate {
  public:
-  // services: what the deliverable gives this object (none by default); the
-  // log starts at services.logSink.
+  // UI thread, as the whole object is made and destroyed there. services:
+  // what the deliverable gives this object (none by default); the log
+  // starts at services.logSink.
   explicit IEditorDelegate(int paramCount, const HostServices& services = {});
   // Deletes the parameters from the last to the first.
   virtual ~IEditorDelegate();
@@ -43,10 +44,14 @@ class IEditorDelegate {
   virtual void OnEditorShown();
   virtual void OnEditorHidden();
 
-  // The sound engine's hook: the value of paramIdx has been stored.
+  // The sound engine's hook: the value of paramIdx has been stored. Any
+  // thread, the one that changed the value (host automation arrives on the
+  // audio thread), so it must not allocate or lock.
   virtual void ApplyParamChange(int paramIdx);
   // Any thread: traces, then ApplyParamChange. sampleOffset is not used.
   virtual void OnParamChange(int paramIdx, ChangeOrigin source, int sampleOffset);
+  // From here to the view's calls, UI thread: the editor lives there, and
+  // state loads and messages arrive there.
   virtual void ReflectParamInEditor(int paramIdx, ChangeOrigin source);
   // OnParamChange(i, source, -1) then ReflectParamInEditor(i, source) for
   // every parameter in index order.
@@ -84,13 +89,14 @@ class IEditorDelegate {
   virtual void QueueMidiForProcessor(const MidiMessage& message);
   virtual void QueueSysExForProcessor(const SysExMessage& message);
 
-  // True when the size lies within the limits; otherwise clamps both sides
-  // into them and returns false.
+  // Editor size and state, UI thread. True when the size lies within the
+  // limits; otherwise clamps both sides into them and returns false.
   virtual bool ClampEditorSize(int& width, int& height);
   virtual bool SaveEditorState(StateChunk& chunk);
   virtual int LoadEditorState(const StateChunk& chunk, int startPos);
   virtual void ApplyDisplayScale(float scale);
 
+  // Any thread: the list of parameters never changes after construction.
   int ParamCount() const { return static_cast<int>(params.size()); }
   // nullptr when paramIdx names no parameter.
   IParam* GetParam(int paramIdx) const;

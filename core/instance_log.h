@@ -33,11 +33,14 @@ class InstanceLog {
   InstanceLog(const InstanceLog&) = delete;
   InstanceLog& operator=(const InstanceLog&) = delete;
 
-  // nullptr sends lines nowhere. The sink must outlive its use here.
+  // Any thread; the sink is swapped atomically, so a line being written
+  // goes to the old sink or the new one. nullptr sends lines nowhere. The
+  // sink must outlive its use here.
   void PointAt(platform::LogSink* sink);
   platform::LogSink* Sink() const { return sink_.load(std::memory_order_acquire); }
 
-  // One printf-formatted line, cut at 1023 bytes.
+  // Any thread (refused on the audio step's): one printf-formatted line,
+  // cut at 1023 bytes.
   void Write(platform::LogLevel level, const char* format, ...) const noexcept __attribute__((format(printf, 3, 4)));
   // A debug line "<function>:<line>: <text>" for the framework's trace
   // points.

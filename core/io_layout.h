@@ -35,6 +35,7 @@ struct IoLayout {
 // everywhere. A layout's sums count -64 for each "*".
 // Examples: "0-2" one layout, no inputs, one stereo output; "2.2-2" a main
 // and an auxiliary stereo input; "*-*" no fixed channels at all.
+// Any thread, but it allocates: the processor parses once, at construction.
 void ParseIoLayouts(const char* layoutText, std::vector<IoLayout>& out, int& maxIn, int& maxOut);
 
 }  // namespace plugkit

@@ -56,7 +56,8 @@ class IParam {
   IParam(const IParam&) = delete;
   IParam& operator=(const IParam&) = delete;
 
-  // Definition; texts are copied and cut to 31 bytes.
+  // Definition, on the thread that builds the plug-in object, before any
+  // other thread sees the parameter; texts are copied and cut to 31 bytes.
   void DefineNumber(const char* name, double defaultValue, double minValue, double maxValue, double step,
                     const char* label = "", int options = 0, const char* group = "",
                     const Shape& shape = ShapeLinear(), int unitCode = kDefaultUnitCode,
@@ -78,6 +79,8 @@ class IParam {
   // parameter keeps its previous value, so outside input cannot make the
   // sound NaN.
   void Store(double x);
+  // Any thread as well: they read only what the definition fixed and the
+  // atomic value.
   double DefaultValueAs(bool normalized) const;
   // The unit label to print after the value text; empty when a value label
   // already names the current value.

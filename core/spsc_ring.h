@@ -16,6 +16,7 @@ namespace plugkit {
 // slot always stays free, so a ring of N slots holds at most N - 1 elements
 // (fewer than one slot counts as one).
 // Push, Pop and Count allocate nothing, lock nothing and make no system call.
+// It is made before either thread uses it, since construction allocates.
 template <typename T>
 class SpscRing {
  public:
@@ -52,7 +53,7 @@ class SpscRing {
     return true;
   }
 
-  // Elements waiting, as seen at the moment of the call.
+  // Either side: the elements waiting, as seen at the moment of the call.
   int Count() const {
     const int difference = write_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire);
     return difference < 0 ? difference + slotCount_ : difference;

@@ -14,6 +14,10 @@ namespace plugkit {
 // which is little-endian, without padding. The block grows by the page rule
 // of growable buffers (core/buffer_growth.h). An append that cannot grow the
 // block leaves the chunk as it was.
+//
+// A chunk has no lock: one thread uses it at a time, in practice the UI
+// thread, where states, presets and project files are read and written.
+// Appends allocate, so the audio thread never touches one.
 class StateChunk {
  public:
   // Where the bytes live. Reallocate(nullptr, n) allocates; a null result is

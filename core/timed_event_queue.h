@@ -12,9 +12,11 @@
 namespace plugkit {
 
 // Events for a host in ascending sampleOffset order (equal offsets keep their
-// insertion order), used by one thread only. The consumer reads Next(), then
-// Take()s it; taken entries are removed by Advance or when room is needed.
-// Insert allocates only when the queue is full.
+// insertion order), used by one thread at a time: the audio thread while
+// the host processes, and Reserve, which allocates, while it does not. The
+// consumer reads Next(), then Take()s it; taken entries are removed by
+// Advance or when room is needed. Insert allocates only when the queue is
+// full.
 template <typename T, typename Allocator = MallocAllocator>
 class TimedEventQueue {
   static_assert(std::is_trivially_copyable_v<T>, "entries are moved by memory copies and reallocation");

@@ -12,7 +12,10 @@ namespace plugkit {
 // A periodic timer whose callback runs on the UI thread of the scheduler it
 // is bound to, also inside modal loops. A timer may be launched before its
 // scheduler exists (a plug-in's host gives one only later) and bound when
-// it arrives; it ticks from then on.
+// it arrives; it ticks from then on. Launch, Bind and Halt belong on the UI
+// thread, since they start and stop the scheduler's timers; one called
+// elsewhere waits while a tick's callback runs, so Halt never returns with
+// its callback still running.
 class Timer {
  public:
   using Callback = std::function<void(Timer&)>;

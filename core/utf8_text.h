@@ -5,6 +5,8 @@
 
 namespace plugkit {
 
+// Both any thread: they read only their arguments.
+//
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
 // points above U+10FFFF).
 bool IsValidUtf8(std::string_view text);

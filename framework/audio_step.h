@@ -43,22 +43,25 @@ namespace plugkit {
 //   });
 class AudioStep {
  public:
+  // Made with the wrapper, on the thread that creates it; it keeps only
+  // references, so it is ready before the first block.
   AudioStep(PluginAPIBase& plugin, PluginProcessor& processor, const AudioStepRules& rules);
   AudioStep(const AudioStep&) = delete;
   AudioStep& operator=(const AudioStep&) = delete;
 
-  // One block. readHostEvents(HostEvents&) hands over the block's input
-  // events; it must not allocate either.
+  // Audio thread: one block. readHostEvents(HostEvents&) hands over the
+  // block's input events; it must not allocate either.
   template <typename ReadHostEvents>
   void Process(const HostAudioBlock& block, ReadHostEvents&& readHostEvents) {
     const InstanceLog::AudioStepScope onAudioStep(plugin_.log);
     readHostEvents(events_);
     TakeViewEventsAndRender(block);
   }
-  // One block without host events (a device callback).
+  // Audio thread: one block without host events (a device callback).
   void Process(const HostAudioBlock& block);
   // The host's input events alone, for a CLAP parameter flush outside
-  // process.
+  // process: on the audio thread while active, else on the main thread,
+  // which CLAP lets flush only while process cannot run.
   template <typename ReadHostEvents>
   void ApplyHostEvents(ReadHostEvents&& readHostEvents) {
     const InstanceLog::AudioStepScope onAudioStep(plugin_.log);

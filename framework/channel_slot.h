@@ -9,6 +9,10 @@ namespace plugkit {
 // pointer-array entry points at the host's buffer (64-bit samples) or at the
 // work buffer filled by conversion (32-bit samples); the entry of any other
 // channel points at the work buffer.
+//
+// Threads: bound and read on the audio thread, block by block; the work
+// buffer is sized only while audio is not processing, so that the audio
+// thread never sees it move.
 struct ChannelSlot {
   bool isConnected = false;
   // This channel's entry in the processor's input or output pointer array,

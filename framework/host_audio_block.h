@@ -23,7 +23,8 @@ struct HostBus {
 
 // One block as the host hands it to a wrapper, in the framework's terms.
 // The wrapper fills it from its format's process data without allocating
-// (arrays of HostBus on the stack or sized at construction).
+// (arrays of HostBus on the stack or sized at construction). Audio thread:
+// it lives for one process call, as the host's buffers do.
 struct HostAudioBlock {
   int frames = 0;
   SampleSize sampleSize = SampleSize::Float64;

@@ -27,6 +27,10 @@ class StandaloneHost;
 //
 // A scheduler or log the host gives later goes to PluginAPIBase::BindUiScheduler
 // and PluginAPIBase::PointLogAt.
+//
+// Filled and passed on the thread that creates the object (the host's main
+// thread); the object copies what it keeps, so the context may go after
+// construction.
 struct InstanceContext {
   const clap_plugin_descriptor* clapDescriptor = nullptr;
   const clap_host* clapHost = nullptr;

@@ -38,8 +38,10 @@ class PluginAPIBase : public PluginBase {
  public:
   static constexpr int kServiceTimerIntervalMs = 50;
 
+  // UI thread (the thread the deliverable creates and destroys objects on).
   PluginAPIBase(const PluginConfig& config, PluginApi api, const InstanceContext& context);
-  // Halts and deletes the timer first.
+  // Halts and deletes the timer first, so that no tick reaches a half-gone
+  // object.
   ~PluginAPIBase() override;
 
   // UI thread: the scheduler the service timer ticks on from now on
@@ -50,14 +52,17 @@ class PluginAPIBase : public PluginBase {
   // sends it nowhere. The sink outlives its use.
   void PointLogAt(platform::LogSink* sink);
 
-  // Stores the host's name, code and version, then ApplyHostQuirks and
-  // OnHostKnown.
+  // UI thread, once the wrapper knows its host (VST3 initialize, the CLAP
+  // object's creation, the standalone's start): stores the host's name,
+  // code and version, then ApplyHostQuirks and OnHostKnown.
   void SetHost(const char* hostName, int hostVersionCode);
   // The 50 ms tick on the UI thread: every waiting parameter value, MIDI
   // message and SysEx message goes to the view (entries pushed meanwhile
   // included), then OnIdleTick.
   void ServiceTimer(Timer& timer);
 
+  // The view's side, all on the UI thread: the page's messages arrive
+  // there, and the host edit calls below must be made there.
   void ReportAllParamsToHost() override;
   void BeginEditFromView(int paramIdx) override;
   // Clamps the position into 0..1, stores it, tells the host, applies it
@@ -72,10 +77,17 @@ class PluginAPIBase : public PluginBase {
   void HandleMidiFromView(const MidiMessage& message) override;
   void HandleSysExFromView(const SysExMessage& message) override;
   void HandleMessageFromView(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+  // UI thread only: the UI thread is the one producer of the rings
+  // "FromView".
   void QueueMidiForProcessor(const MidiMessage& message) override;
   // Messages longer than a SysExCopy holds are not queued.
   void QueueSysExForProcessor(const SysExMessage& message) override;
 
+  // The plug-in class's hooks below run on the UI thread, except
+  // QueueParamForView: hosts call about, help, size, text and track
+  // questions from their main thread, and SetHost and ServiceTimer run
+  // there.
+  //
   // Whether every parameter equals values[startPos + i] to within 1e-5, both
   // taken as floats.
   virtual bool StateMatches(const double* values, int startPos) const;
@@ -100,11 +112,13 @@ class PluginAPIBase : public PluginBase {
   virtual void QueueParamForView(int paramIdx, double value, bool normalized);
   virtual void ApplyHostQuirks();
   virtual bool ResizeHostWindow(int width, int height);
+  // UI thread: the wrappers hand edits to the host where the host accepts
+  // them (VST3's component handler, CLAP's queue for the next flush).
   virtual void BeginHostEdit(int paramIdx);
   virtual void EndHostEdit(int paramIdx);
   virtual void ReportParamToHost(int paramIdx, double normalizedValue);
 
-  // Set by LaunchServiceTimer; none before.
+  // Set by LaunchServiceTimer; none before. UI thread.
   std::unique_ptr<Timer> timer;
   SpscRing<ParamChange> paramRingToView{513};
   SpscRing<MidiMessage> midiRingFromView{33};
@@ -119,7 +133,7 @@ class PluginAPIBase : public PluginBase {
   const char* const groupIdent;
 
  protected:
-  // Starts (or restarts) the 50 ms tick bound to ServiceTimer on
+  // UI thread: starts (or restarts) the 50 ms tick bound to ServiceTimer on
   // services.uiScheduler, or waiting for BindUiScheduler when there is
   // none yet; each API class's constructor calls it.
   void LaunchServiceTimer();

@@ -15,9 +15,10 @@ namespace plugkit {
 // The plug-in's identity, what is known of its host, its presets, and its
 // state as a byte chunk. By default the state is the parameter values; the
 // plug-in class wraps them in its own layout by overriding SaveState and
-// LoadState. States are saved and loaded on the UI or host main thread;
-// values are stored atomically, so a block rendered during a load may see
-// some parameters new and others old.
+// LoadState. Every operation here runs on the UI thread (the host's main
+// thread), where hosts save and load states and recall presets; values are
+// stored atomically, so a block rendered during a load may see some
+// parameters new and others old.
 class PluginBase : public WebViewEditorDelegate {
  public:
   PluginBase(int paramCount, int presetCount, const HostServices& services = {},

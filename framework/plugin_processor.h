@@ -23,8 +23,10 @@ namespace plugkit {
 // RenderAudioBlock with the pointer arrays.
 //
 // Threads: construction, AdoptBlockSize and ChangeLatency run while audio is
-// not processing; RenderAudioBlock, BypassAudio and the MIDI and SysEx
-// operations run on the audio thread and allocate nothing.
+// not processing, since they size buffers; RenderAudioBlock, BypassAudio and
+// the MIDI and SysEx operations run on the audio thread and allocate
+// nothing. The layout queries read what construction fixed, so any thread
+// may ask them.
 class PluginProcessor {
  public:
   explicit PluginProcessor(const PluginConfig& config);
@@ -58,15 +60,20 @@ class PluginProcessor {
   // Default: the message passes through to EmitMidi.
   virtual void ConsumeMidi(const MidiMessage& message);
   virtual void ConsumeSysEx(const SysExMessage& message);
+  // While audio is not processing, or on the audio thread between blocks
+  // (CLAP reset, a VST3 host's setProcessing): it must not allocate.
   virtual void ResetAudioState();
+  // While audio is not processing (activation and deactivation).
   virtual void SetAudioActive(bool active);
   virtual bool EmitMidi(const MidiMessage& message) = 0;
   // EmitMidi for every message in order, all of them; true when all succeeded.
   virtual bool EmitMidiList(const MidiMessageList& messages);
   virtual bool EmitSysEx(const SysExMessage& message);
-  // "Input", "Main"/"Aux", "Input <idx>", "Output", "Output <idx>" by count.
+  // UI thread, for the hosts' port queries: "Input", "Main"/"Aux",
+  // "Input <idx>", "Output", "Output <idx>" by count.
   virtual void DescribeBus(BusDirection direction, int busIdx, int busCount, std::string& outName) const;
   virtual void ChangeLatency(int frames);
+  // UI thread: hosts ask for the tail there, and it is a plain field.
   virtual void ChangeTailLength(int frames);
 
   PluginKind pluginKind;

@@ -5,7 +5,8 @@
 namespace plugkit {
 
 // One preset: empty until it is first recalled, which names it and captures
-// the state of that moment.
+// the state of that moment. UI thread only, like the state calls that fill
+// and read it.
 struct PresetSlot {
   static constexpr int kNameBytes = 256;
 

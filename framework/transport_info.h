@@ -5,7 +5,8 @@
 namespace plugkit {
 
 // The host's transport for the current block; positions are -1 until a host
-// sets them.
+// sets them. Audio thread only: the wrapper writes it before the block
+// renders, and the block is its only reader, so it needs no atomics.
 struct TransportInfo {
   double bpm = 120.0;
   double sampleTime = -1.0;  // samples since the timeline start

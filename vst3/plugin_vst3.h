@@ -36,6 +36,7 @@ class PluginVST3 : public PluginAPIBase,
   // The largest block setupProcessing accepts.
   static constexpr int kMaxBlockFrames = 1 << 20;
 
+  // UI thread: the factory's createInstance and the last release.
   PluginVST3(const PluginConfig& config, const InstanceContext& context);
   ~PluginVST3() override;
 
@@ -43,7 +44,8 @@ class PluginVST3 : public PluginAPIBase,
   // gone, and the scheduler among them (its services.uiScheduler) that the
   // host's run loops drive: the host context's run loop from initialize to
   // terminate when the host offers one there, and a view's frame's run loop
-  // while that view is attached.
+  // while that view is attached. UI thread, by the factory, right after
+  // construction.
   void KeepInstanceServices(std::shared_ptr<void> owner, platform::Vst3RunLoopScheduler* scheduler);
   // The view's frame came with the view's attachment, or went with its
   // removal (nullptr).
@@ -99,7 +101,8 @@ class PluginVST3 : public PluginAPIBase,
   // IInfoListener.
   Steinberg::tresult PLUGIN_API setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
 
-  // Framework operations that reach the host.
+  // Framework operations that reach the host, UI thread: the component
+  // handler takes edits and restarts only there.
   void ReportAllParamsToHost() override;
   void SetParamFromView(int paramIdx, double normalizedValue) override;
   void NotifyHostParamInfoChanged() override;
@@ -114,9 +117,10 @@ class PluginVST3 : public PluginAPIBase,
   void ReportParamToHost(int paramIdx, double normalizedValue) override;
   void ChangeLatency(int frames) override;
 
-  // The host's name and code from its IHostApplication, once.
+  // UI thread, from initialize: the host's name and code from its
+  // IHostApplication, once.
   void IdentifyHostApplication(Steinberg::FUnknown* context);
-  // Reads the state stream; see setState.
+  // UI thread: reads the state stream; see setState.
   Steinberg::tresult LoadStateFromStream(Steinberg::IBStream* stream);
 
   // The last view createView made, while the host keeps it; the view clears
@@ -128,7 +132,7 @@ class PluginVST3 : public PluginAPIBase,
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
   Steinberg::uint32 PLUGIN_API addRef() override { return SingleComponentEffect::addRef(); }
   // The last release destroys the object, then the instance services it
-  // kept.
+  // kept; hosts make it on the UI thread, where the services must go.
   Steinberg::uint32 PLUGIN_API release() override;
 
  private:

@@ -8,6 +8,8 @@ namespace plugkit {
 // The VST3 face of one IParam: its title, units, steps and flags for the
 // host, and its value texts in both directions through the IParam. The
 // IParam belongs to the plug-in, which outlives the parameter container.
+// UI thread, as every edit controller call is; the IParam's atomic value is
+// what the audio thread shares.
 class PluginVST3Parameter : public Steinberg::Vst::Parameter {
  public:
   PluginVST3Parameter(IParam* param, Steinberg::Vst::ParamID id, Steinberg::Vst::UnitID unitId);

@@ -66,8 +66,8 @@ class PluginVST3ProcessorBase : public PluginProcessor {
   // Every queued MIDI message, then the view's SysEx, as host events.
   void WriteOutputEvents(Steinberg::Vst::IEventList* events, int nFrames);
 
-  // Queues the message for the host when the plug-in sends MIDI and the
-  // queue has room; false otherwise.
+  // Audio thread, from the render: queues the message for the host when the
+  // plug-in sends MIDI and the queue has room; false otherwise.
   bool EmitMidi(const MidiMessage& message) override;
 
   std::int32_t sideChainStart;

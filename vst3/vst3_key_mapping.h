@@ -5,6 +5,8 @@
 
 namespace plugkit {
 
+// Any thread, both: fixed tables.
+//
 // The Windows virtual key of a VST3 key code; for code 0 (none) and 57
 // (equals) the US-layout key of the character byte, with its shift state in
 // the high byte (-1 when the layout has none). Codes 128 and up are the

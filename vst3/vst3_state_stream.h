@@ -7,6 +7,8 @@
 
 namespace plugkit {
 
+// Both run on the UI thread, in the host's state calls, and allocate.
+//
 // The most bytes a state stream may bring; a longer one is refused.
 inline constexpr int kMaxStateStreamBytes = 64 << 20;
 

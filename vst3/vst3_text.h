@@ -7,6 +7,8 @@
 
 namespace plugkit {
 
+// Any thread, both: they read only their arguments.
+//
 // A UTF-8 text as a VST3 128-unit text: ASCII byte by byte, other
 // characters as UTF-16 (a broken sequence becomes U+FFFD), at most 127 units
 // and never half a surrogate pair, then a terminating zero.
