@@ -411,6 +411,47 @@ TEST_F(OrrinvaleInstanceTest, BadBlocksAndEventsChangeNothing) {
   EXPECT_EQ(Values(), before);
 }
 
+// The ways a host sends a reopened project's own values back.
+enum class EchoPath { Flush, ProcessBlock };
+
+class OrrinvaleStateEcho : public OrrinvaleInstanceTest, public testing::WithParamInterface<EchoPath> {};
+
+// Denormalize(Normalize(v)) misses some stored values by an ulp or so
+// (Root 110, Ch2 Density 8); an echo must not move them.
+TEST_P(OrrinvaleStateEcho, EchoedValuesLeaveTheStateByteExact) {
+  const std::vector<std::uint8_t> saved = Save();
+  ByteInStream reopened(saved);
+  ASSERT_TRUE(Ext<clap_plugin_state>(CLAP_EXT_STATE).load(P(), reopened.Stream()));
+  const std::vector<double> values = Values();
+  const auto echoInto = [&](InputEvents& events) {
+    for (std::uint32_t i = 0; i < values.size(); ++i) {
+      clap_event_param_value change{};
+      change.header = {sizeof change, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+      change.param_id = i;
+      change.value = values[i];
+      events.Add(change);
+    }
+  };
+  if (GetParam() == EchoPath::Flush) {
+    InputEvents in;
+    echoInto(in);
+    OutputEvents out;
+    host_->Flush(in.List(), out.List());
+  } else {
+    ASSERT_TRUE(host_->Activate(48000.0, 1, 64));
+    ASSERT_TRUE(host_->StartProcessing());
+    ProcessBlock block(64, {2});
+    echoInto(block.in);
+    EXPECT_EQ(host_->Process(block.Process()), CLAP_PROCESS_TAIL);
+    host_->StopProcessing();
+    host_->Deactivate();
+  }
+  EXPECT_EQ(Save(), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OrrinvaleStateEcho, testing::Values(EchoPath::Flush, EchoPath::ProcessBlock),
+                         [](const auto& info) { return info.param == EchoPath::Flush ? "Flush" : "ProcessBlock"; });
+
 struct BadStreamCase {
   const char* name;
   // This instance's own state less its last cutBytes, or the foreign bytes.
