@@ -23,6 +23,7 @@
 #include "tests/clap/harness/process_block.h"
 #include "tests/clap/harness/clap_module.h"
 #include "tests/clap/harness/strict_host.h"
+#include "tests/support/leading_number_cases.h"
 
 namespace clapharness {
 namespace {
@@ -338,6 +339,21 @@ TEST_F(OrrinvaleInstanceTest, EveryParameterTextReadsBackToItsValue) {
     }
   }
 }
+
+class OrrinvaleTextNumbers : public OrrinvaleInstanceTest,
+                             public testing::WithParamInterface<testsupport::LeadingNumberCase> {};
+
+// The same reader as VST3's getParamValueByString: decimal forms only.
+TEST_P(OrrinvaleTextNumbers, ReadTheLeadingDecimalNumber) {
+  constexpr clap_id kCh2Pitch = 11;  // -100..100, linear
+  const testsupport::LeadingNumberCase& c = GetParam();
+  double value = -1;
+  ASSERT_TRUE(Ext<clap_plugin_params>(CLAP_EXT_PARAMS).text_to_value(P(), kCh2Pitch, c.text, &value));
+  EXPECT_NEAR(value, (std::clamp(c.number, -100.0, 100.0) + 100.0) / 200.0, 1e-12) << '"' << c.text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, OrrinvaleTextNumbers, testing::ValuesIn(testsupport::kLeadingNumberCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrrinvaleInstanceTest, StateLoadsIntoASecondInstanceThroughShortReadsAndWrites) {
   const auto& params = Ext<clap_plugin_params>(CLAP_EXT_PARAMS);
