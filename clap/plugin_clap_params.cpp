@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +6,7 @@
 
 #include "clap/plugin_clap.h"
 #include "core/iparam.h"
+#include "core/leading_number.h"
 #include "core/state_chunk.h"
 
 namespace plugkit {
@@ -16,24 +15,6 @@ namespace {
 constexpr int kStateReadBytes = 256;
 
 bool IsDouble(const IParam& param) { return param.kind == ParamKind::Double; }
-
-// The decimal number at the start of text ("12", "-3.5", ".5", "1e3", each
-// with anything after it); 0 when text starts with anything else or the
-// number is out of range. Independent of the locale.
-double LeadingNumber(const char* text) {
-  const char* begin = text;
-  while (*begin == ' ' || *begin == '\t') ++begin;
-  bool negative = false;
-  if (*begin == '+' || *begin == '-') {
-    negative = *begin == '-';
-    ++begin;
-  }
-  if (!(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '.')) return 0.0;
-  double number = 0.0;
-  const auto result = std::from_chars(begin, begin + std::strlen(begin), number, std::chars_format::general);
-  if (result.ec != std::errc() || !std::isfinite(number)) return 0.0;
-  return negative ? -number : number;
-}
 
 // Hands the bytes to the host's stream, as many calls as it takes.
 bool WriteAll(const clap_ostream& stream, const std::uint8_t* bytes, std::int64_t size) {

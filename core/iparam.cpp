@@ -151,6 +151,13 @@ void IParam::Store(double x) {
   }
 }
 
+void IParam::StoreNormalized(double normalized) {
+  if (!std::isfinite(normalized) || normalized == Normalize(value.load())) {
+    return;
+  }
+  Store(Denormalize(normalized));
+}
+
 double IParam::DefaultValueAs(bool normalized) const {
   return normalized ? Normalize(defaultValue) : defaultValue;
 }

@@ -13,7 +13,11 @@ HostEvents::HostEvents(PluginAPIBase& plugin, PluginProcessor& processor, const 
 void HostEvents::ParamValue(int paramIdx, double value, bool normalized, int sampleOffset) {
   IParam* param = plugin_.GetParam(paramIdx);
   if (param == nullptr || !std::isfinite(value)) return;
-  param->Store(normalized ? param->Denormalize(value) : value);
+  if (normalized) {
+    param->StoreNormalized(value);
+  } else {
+    param->Store(value);
+  }
   if (rules_.hostParamsToView) plugin_.QueueParamForView(paramIdx, value, normalized);
   plugin_.OnParamChange(paramIdx, ChangeOrigin::Host, sampleOffset);
 }

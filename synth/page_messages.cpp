@@ -42,13 +42,12 @@ void PushScopeWindow(IEditorDelegate& view, const ScopeWindow& window) {
 }
 
 void CopyScopeWindow(const ScopeRings& rings, ScopeWindow& out) {
-  const std::int32_t writeIndex = rings.writeIndex;
+  const std::int32_t writeIndex = rings.writeIndex.load(std::memory_order_relaxed);
   const std::uint32_t first = static_cast<std::uint32_t>(writeIndex) - kScopeWindowFrames;
   const auto mask = static_cast<std::uint32_t>(ScopeRings::kIndexMask);
   for (std::uint32_t k = 0; k < kScopeWindowFrames; ++k) {
     const std::uint32_t index = (first + k) & mask;
-    out[k] = rings.left[index];
-    out[kScopeWindowFrames + k] = rings.right[index];
+    rings.ReadFrame(static_cast<std::int32_t>(index), out[k], out[kScopeWindowFrames + k]);
   }
 }
 

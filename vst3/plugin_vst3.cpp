@@ -234,7 +234,7 @@ tresult PLUGIN_API PluginVST3::setParamNormalized(Steinberg::Vst::ParamID id, St
     if (id < kVST3BypassParamId) {
       if (IParam* param = GetParam(static_cast<int>(id))) {
         const double normalized = parameter->getNormalized();
-        param->Store(param->Denormalize(normalized));
+        param->StoreNormalized(normalized);
         ReflectParamInEditor(static_cast<int>(id), ChangeOrigin::Host);
         PushParamToView(static_cast<int>(id), normalized, true);
       }

@@ -1,38 +1,12 @@
 #include "vst3/plugin_vst3_parameter.h"
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <string>
-#include <string_view>
 
+#include "core/leading_number.h"
 #include "vst3/vst3_text.h"
 
 namespace plugkit {
-namespace {
-
-// The leading decimal number of text as C's atof reads it, but always with a
-// point as separator whatever the locale; 0 when there is none. Beyond the
-// range of a double it reads as an infinity of its sign, or 0 when too small.
-double LeadingNumber(const std::string& text) {
-  const char* first = text.c_str();
-  const char* last = first + text.size();
-  while (first < last && (*first == ' ' || (*first >= '\t' && *first <= '\r'))) ++first;
-  if (first < last && *first == '+') ++first;
-  double value = 0.0;
-  const std::from_chars_result result = std::from_chars(first, last, value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    const std::string_view number(first, static_cast<std::size_t>(result.ptr - first));
-    const std::size_t exponent = number.find_first_of("eE");
-    if (exponent != std::string_view::npos && number.substr(exponent + 1).starts_with('-')) return 0.0;
-    return number.starts_with('-') ? -std::numeric_limits<double>::infinity()
-                                   : std::numeric_limits<double>::infinity();
-  }
-  if (result.ec != std::errc() || std::isnan(value)) return 0.0;
-  return value;
-}
-
-}  // namespace
 
 PluginVST3Parameter::PluginVST3Parameter(IParam* param, Steinberg::Vst::ParamID id, Steinberg::Vst::UnitID unitId)
     : param_(param) {

@@ -46,11 +46,7 @@ void WebView2Events::OnNavigationStarting(platform::NavigationStarting& navigati
 }
 
 void WebView2Events::OnNavigationCompleted(bool success) {
-  WithoutThrowing(host_.Owner(), "navigation completed", [&] {
-    if (success) {
-      host_.Owner().HandlePageLoaded();
-    }
-  });
+  WithoutThrowing(host_.Owner(), "navigation completed", [&] { host_.OnNavigationCompleted(success); });
 }
 
 void WebView2Events::OnNewWindowRequested(platform::NewWindowRequest& request) {

@@ -68,6 +68,16 @@ std::int32_t PlusOne(std::int32_t edge) {
   return edge == std::numeric_limits<std::int32_t>::max() ? edge : edge + 1;
 }
 
+// The script is handed on as it stands, not copied: it is the size of the
+// scope and spectrum data every tick.
+void ExecuteScript(platform::WebView& view, std::string_view text, WebViewHost::ScriptCompletion completion) {
+  view.ExecuteScript(text, [completion = std::move(completion)](const std::string& resultJson) {
+    if (completion) {
+      completion(resultJson.c_str());
+    }
+  });
+}
+
 }  // namespace
 
 std::string WebViewUserDataFolder(const platform::UserFolders& folders) {
@@ -184,21 +194,34 @@ void WebView2Host::CloseView() {
   controller_->Close();
   webView_ = nullptr;
   controller_.reset();
+  navigating_ = false;
+  heldScripts_.Clear();
 }
 
 void WebView2Host::RunScript(const char* script, ScriptCompletion completion) {
   if (!webView_) {
     return;
   }
-  // The script is handed on as it stands, not copied: it is the size of the
-  // scope and spectrum data every tick.
   const std::string_view given = script ? std::string_view(script) : std::string_view();
   const std::string_view text = IsValidUtf8(given) ? given : std::string_view();
-  webView_->ExecuteScript(text, [completion = std::move(completion)](const std::string& resultJson) {
-    if (completion) {
-      completion(resultJson.c_str());
+  if (navigating_) {
+    heldScripts_.Hold(text, std::move(completion));
+    return;
+  }
+  ExecuteScript(*webView_, text, std::move(completion));
+}
+
+void WebView2Host::OnNavigationCompleted(bool success) {
+  navigating_ = false;
+  for (HeldScripts::Script& held : heldScripts_.TakeAll()) {
+    if (!webView_) {
+      return;
     }
-  });
+    ExecuteScript(*webView_, held.text, std::move(held.completion));
+  }
+  if (success) {
+    owner_.HandlePageLoaded();
+  }
 }
 
 void WebView2Host::UpdateBounds(float x, float y, float width, float height, float zoom) {
@@ -241,11 +264,13 @@ void WebView2Host::NavigateToFile(const char* path) {
   webView_->MapHostToFolder(kPageVirtualHost, folder);
   std::string address = PageOrigin() + "/" + fileName;
   address.resize(Utf8PrefixLength(address, kMaxPageAddressBytes));
+  navigating_ = true;
   webView_->Navigate(address);
 }
 
 void WebView2Host::NavigateToHtml(const char* html) {
   if (webView_ && html) {
+    navigating_ = true;
     webView_->NavigateToString(html);
   }
 }

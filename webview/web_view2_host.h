@@ -10,6 +10,7 @@
 #include "platform/web_engine.h"
 #include "platform/user_folders.h"
 #include "platform/window_metrics.h"
+#include "webview/held_scripts.h"
 #include "webview/shared_environment.h"
 #include "webview/web_view2_events.h"
 #include "webview/web_view_host.h"
@@ -44,6 +45,8 @@ class WebView2Host final : public WebViewHost {
   platform::NativeWindow CreateView(platform::NativeWindow parentWindow) override;
   void CloseView() override;
   bool HasView() const override { return webView_ != nullptr; }
+  // While a navigation this host started is in progress, the script waits
+  // and runs once the page has loaded (see HeldScripts).
   void RunScript(const char* script, ScriptCompletion completion) override;
   void UpdateBounds(float x, float y, float width, float height, float zoom) override;
   void NavigateToFile(const char* path) override;
@@ -57,6 +60,9 @@ class WebView2Host final : public WebViewHost {
   // Keeps the bounds inside the parent's client area, moving only their
   // right and bottom edges.
   void ClampBoundsToParent();
+  // Runs the scripts that waited for the page, then reports a successful
+  // load to the owner.
+  void OnNavigationCompleted(bool success);
   void OnDownloadStarting(platform::DownloadStarting& args);
   void FinishDownload(platform::WebDownload& download, bool completed);
 
@@ -82,6 +88,10 @@ class WebView2Host final : public WebViewHost {
   std::unique_ptr<platform::WebController> controller_;
   platform::WebView* webView_ = nullptr;
   std::shared_ptr<platform::WebEnvironment> environment_;
+  // Set from a navigation of this host until the engine reports the next
+  // one completed.
+  bool navigating_ = false;
+  HeldScripts heldScripts_;
   // Downloads whose progress reaches this host.
   std::vector<std::shared_ptr<platform::WebDownload>> downloads_;
   platform::WebBounds bounds_;

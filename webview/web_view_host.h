@@ -27,9 +27,10 @@ class WebViewHost {
   // for a later CreateView.
   virtual void CloseView() = 0;
   virtual bool HasView() const = 0;
-  // Runs a UTF-8 script in the current document. Without a web view the
-  // script is dropped and the completion is never called; an empty
-  // completion ignores the result.
+  // Runs a UTF-8 script in the current document, or, while the host's own
+  // navigation loads a page, in that page once it has loaded. Without a web
+  // view the script is dropped and the completion is never called; an
+  // empty completion ignores the result.
   virtual void RunScript(const char* script, ScriptCompletion completion) = 0;
   // Places the view inside the parent window, in the parent's unscaled
   // units; kept for a view that is still being created.

@@ -23,6 +23,7 @@
 #include "tests/clap/harness/process_block.h"
 #include "tests/clap/harness/clap_module.h"
 #include "tests/clap/harness/strict_host.h"
+#include "tests/support/leading_number_cases.h"
 
 namespace clapharness {
 namespace {
@@ -339,6 +340,21 @@ TEST_F(OrrinvaleInstanceTest, EveryParameterTextReadsBackToItsValue) {
   }
 }
 
+class OrrinvaleTextNumbers : public OrrinvaleInstanceTest,
+                             public testing::WithParamInterface<testsupport::LeadingNumberCase> {};
+
+// The same reader as VST3's getParamValueByString: decimal forms only.
+TEST_P(OrrinvaleTextNumbers, ReadTheLeadingDecimalNumber) {
+  constexpr clap_id kCh2Pitch = 11;  // -100..100, linear
+  const testsupport::LeadingNumberCase& c = GetParam();
+  double value = -1;
+  ASSERT_TRUE(Ext<clap_plugin_params>(CLAP_EXT_PARAMS).text_to_value(P(), kCh2Pitch, c.text, &value));
+  EXPECT_NEAR(value, (std::clamp(c.number, -100.0, 100.0) + 100.0) / 200.0, 1e-12) << '"' << c.text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, OrrinvaleTextNumbers, testing::ValuesIn(testsupport::kLeadingNumberCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(OrrinvaleInstanceTest, StateLoadsIntoASecondInstanceThroughShortReadsAndWrites) {
   const auto& params = Ext<clap_plugin_params>(CLAP_EXT_PARAMS);
   InputEvents in;
@@ -410,6 +426,47 @@ TEST_F(OrrinvaleInstanceTest, BadBlocksAndEventsChangeNothing) {
   host_->OnAudioThread([&] { EXPECT_EQ(P()->process(P(), &block.Process()), CLAP_PROCESS_ERROR); });
   EXPECT_EQ(Values(), before);
 }
+
+// The ways a host sends a reopened project's own values back.
+enum class EchoPath { Flush, ProcessBlock };
+
+class OrrinvaleStateEcho : public OrrinvaleInstanceTest, public testing::WithParamInterface<EchoPath> {};
+
+// Denormalize(Normalize(v)) misses some stored values by an ulp or so
+// (Root 110, Ch2 Density 8); an echo must not move them.
+TEST_P(OrrinvaleStateEcho, EchoedValuesLeaveTheStateByteExact) {
+  const std::vector<std::uint8_t> saved = Save();
+  ByteInStream reopened(saved);
+  ASSERT_TRUE(Ext<clap_plugin_state>(CLAP_EXT_STATE).load(P(), reopened.Stream()));
+  const std::vector<double> values = Values();
+  const auto echoInto = [&](InputEvents& events) {
+    for (std::uint32_t i = 0; i < values.size(); ++i) {
+      clap_event_param_value change{};
+      change.header = {sizeof change, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+      change.param_id = i;
+      change.value = values[i];
+      events.Add(change);
+    }
+  };
+  if (GetParam() == EchoPath::Flush) {
+    InputEvents in;
+    echoInto(in);
+    OutputEvents out;
+    host_->Flush(in.List(), out.List());
+  } else {
+    ASSERT_TRUE(host_->Activate(48000.0, 1, 64));
+    ASSERT_TRUE(host_->StartProcessing());
+    ProcessBlock block(64, {2});
+    echoInto(block.in);
+    EXPECT_EQ(host_->Process(block.Process()), CLAP_PROCESS_TAIL);
+    host_->StopProcessing();
+    host_->Deactivate();
+  }
+  EXPECT_EQ(Save(), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OrrinvaleStateEcho, testing::Values(EchoPath::Flush, EchoPath::ProcessBlock),
+                         [](const auto& info) { return info.param == EchoPath::Flush ? "Flush" : "ProcessBlock"; });
 
 struct BadStreamCase {
   const char* name;

@@ -179,6 +179,26 @@ TEST(IParamValues, StoreConformsAndKeepsThePreviousValueForNonFinite) {
   }
 }
 
+// Each of these misses its value by an ulp or so on the way through its own
+// normalized position.
+TEST(IParamValues, StoreNormalizedLeavesAValueAtItsOwnPositionAsItIs) {
+  IParam root;
+  root.DefineNumber("Root", 110, 20, 2000, 0.1, "Hz", 0, "", IParam::ShapeExp());
+  IParam angle;
+  angle.DefineNumber("Angle", 20, -90, 90, 1);
+  for (IParam* p : {&root, &angle}) {
+    const double stored = p->value.load();
+    ASSERT_NE(p->Denormalize(p->Normalize(stored)), stored) << p->name;
+    p->StoreNormalized(p->Normalize(stored));
+    EXPECT_EQ(p->value.load(), stored) << p->name;
+    p->StoreNormalized(1.0);
+    const double moved = p->value.load();
+    EXPECT_DOUBLE_EQ(moved, p->maxValue) << p->name;
+    p->StoreNormalized(std::nan(""));
+    EXPECT_EQ(p->value.load(), moved) << p->name;
+  }
+}
+
 TEST(IParamShapes, ExponentialShapeMapsRatiosEvenly) {
   IParam p;
   p.DefineNumber("Cutoff", 1000, 10, 10000, 0.01, "Hz", 0, "", IParam::ShapeExp(), 12);

@@ -350,6 +350,29 @@ TEST_F(OrrinvalePageE2eTest, AStateLoadMovesTheControlsAndAReopenedEditorKeepsTh
   EXPECT_EQ(Faults(), Json::array());
 }
 
+// Reopened while it plays, the editor's new page is still loading when the
+// timer sends its feeds: a script sent then waits for the page and runs in
+// it, and none fails.
+TEST_F(OrrinvalePageE2eTest, AnEditorReopenedWhileItPlaysRunsInTheNewPageWhatItIsSentDuringTheLoad) {
+  ASSERT_TRUE(Open());
+  MakeItAudible();
+  StartSound();
+  for (int reopen = 0; reopen < 4; ++reopen) {
+    synth->DetachEditor();
+    synth->AttachEditor(parent.Id());
+    // The view exists once its navigation to the page has begun.
+    ASSERT_TRUE(RunLoopUntil([&] { return synth->Host()->HasView(); }, 10000));
+    std::string seen;
+    synth->RunScript("typeof SAMFD + ' ' + document.readyState", [&](const char* json) { seen = json; });
+    ASSERT_TRUE(RunLoopUntil([&] { return !seen.empty(); }, 10000));
+    EXPECT_EQ(seen, "\"function complete\"") << reopen;
+    ASSERT_TRUE(ControlsBuilt()) << reopen;
+    const double scopeWindows = Stats().value("scopeWindows", 0.0);
+    EXPECT_TRUE(RunLoopUntil([&] { return Stats().value("scopeWindows", 0.0) > scopeWindows; })) << Stats().dump();
+    EXPECT_EQ(Faults(), Json::array()) << reopen;
+  }
+}
+
 TEST_F(OrrinvalePageE2eTest, SamplesAndProjectsComeByDropAndByTheCommands) {
   ASSERT_TRUE(Open());
 

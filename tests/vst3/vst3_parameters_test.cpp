@@ -3,11 +3,14 @@
 // parameter options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "base/source/fobject.h"
 #include "synth/orrinvale.h"
+#include "synth/orrinvale_params.h"
+#include "tests/support/leading_number_cases.h"
 #include "tests/vst3/vst3_test_support.h"
 #include "vst3/midi_controller_titles.h"
 #include "vst3/plugin_vst3_bypass_parameter.h"
@@ -112,6 +115,19 @@ TEST_F(OrrinvaleParameters, TextsBackToNormalizedValues) {
   };
   for (const TextCase& c : cases) EXPECT_NEAR(FromString(c.id, c.text), c.normalized, 1e-12) << c.id << " " << c.text;
 }
+
+class OrrinvaleTextNumbers : public OrrinvaleParameters,
+                             public ::testing::WithParamInterface<testsupport::LeadingNumberCase> {};
+
+// The same reader as CLAP's text_to_value: decimal forms only, never "inf".
+TEST_P(OrrinvaleTextNumbers, ReadTheLeadingDecimalNumber) {
+  const testsupport::LeadingNumberCase& c = GetParam();
+  const double expected = (std::clamp(c.number, -100.0, 100.0) + 100.0) / 200.0;
+  EXPECT_NEAR(FromString(kParamCh2Pitch, c.text), expected, 1e-12) << '"' << c.text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, OrrinvaleTextNumbers, ::testing::ValuesIn(testsupport::kLeadingNumberCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrrinvaleParameters, PlainAndNormalizedGoThroughTheShapes) {
   EXPECT_NEAR(plugin->normalizedParamToPlain(1, 0.5), 200.0, 1e-9);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/fake/recording_log_sink.h"
+#include "public.sdk/source/vst/hosting/parameterchanges.h"
 #include "synth/orrinvale.h"
+#include "synth/orrinvale_params.h"
 
 namespace {
 
@@ -123,6 +125,59 @@ TEST_F(OrrinvaleState, TheControllersOwnStateCallsDoNothing) {
   EXPECT_EQ(stream.bytes, "anything");
   EXPECT_EQ(stream.cursor, 0);
 }
+
+// The ways a host sends a reopened session's own positions back.
+enum class EchoPath { Controller, ProcessorBlock };
+
+void EchoEveryPosition(Orrinvale& plugin, EchoPath path) {
+  if (path == EchoPath::Controller) {
+    for (Steinberg::Vst::ParamID id = 0; id < kOrrinvaleParamCount; ++id) {
+      ASSERT_EQ(plugin.setParamNormalized(id, plugin.getParamNormalized(id)), kResultOk) << id;
+    }
+    return;
+  }
+  Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 64, 48000.0};
+  ASSERT_EQ(plugin.setupProcessing(setup), kResultOk);
+  plugin.activateBus(Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
+  plugin.setActive(true);
+  plugin.setProcessing(true);
+  Steinberg::Vst::ParameterChanges changes(kOrrinvaleParamCount);
+  for (Steinberg::Vst::ParamID id = 0; id < kOrrinvaleParamCount; ++id) {
+    Steinberg::int32 index = 0;
+    changes.addParameterData(id, index)->addPoint(0, plugin.getParamNormalized(id), index);
+  }
+  std::vector<float> left(64), right(64);
+  float* channels[] = {left.data(), right.data()};
+  Steinberg::Vst::AudioBusBuffers output{};
+  output.numChannels = 2;
+  output.channelBuffers32 = channels;
+  Steinberg::Vst::ProcessData data{};
+  data.symbolicSampleSize = Steinberg::Vst::kSample32;
+  data.numSamples = 64;
+  data.numOutputs = 1;
+  data.outputs = &output;
+  data.inputParameterChanges = &changes;
+  EXPECT_EQ(plugin.process(data), kResultOk);
+  plugin.setProcessing(false);
+  plugin.setActive(false);
+}
+
+class OrrinvaleStateEcho : public OrrinvaleState, public ::testing::WithParamInterface<EchoPath> {};
+
+// Denormalize(Normalize(v)) misses some stored values by an ulp or so
+// (Root 110, Ch2 Density 8); an echo must not move them.
+TEST_P(OrrinvaleStateEcho, EchoedPositionsLeaveTheStateByteExact) {
+  const std::string saved = StreamOf(*source);
+  ScriptedStream stream(saved);
+  ASSERT_EQ(target->setState(&stream), kResultOk);
+  EchoEveryPosition(*target, GetParam());
+  EXPECT_EQ(StreamOf(*target), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OrrinvaleStateEcho, ::testing::Values(EchoPath::Controller, EchoPath::ProcessorBlock),
+                         [](const ::testing::TestParamInfo<EchoPath>& info) {
+                           return info.param == EchoPath::Controller ? "Controller" : "ProcessorBlock";
+                         });
 
 TEST(StateBoundary, AnExceptionInsideIsLoggedAndTheCallFails) {
   platform::RecordingLogSink sink;

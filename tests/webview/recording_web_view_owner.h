@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,7 +17,10 @@ namespace testsupport {
 class RecordingWebViewOwner final : public plugkit::IWebView {
  public:
   void HandleViewReady() override { ++viewReady; }
-  void HandlePageLoaded() override { ++pageLoaded; }
+  void HandlePageLoaded() override {
+    ++pageLoaded;
+    if (onPageLoaded) onPageLoaded();
+  }
   void HandlePageMessage(const char* jsonText) override { messages.emplace_back(jsonText); }
   bool AllowNavigation(const char* uri) override {
     navigationsAsked.emplace_back(uri);
@@ -51,6 +55,8 @@ class RecordingWebViewOwner final : public plugkit::IWebView {
 
   int viewReady = 0;
   int pageLoaded = 0;
+  // Called by HandlePageLoaded when set.
+  std::function<void()> onPageLoaded;
   std::vector<std::string> messages;
   // What LogCaughtException was told, as its descriptions.
   std::vector<std::string> caught;

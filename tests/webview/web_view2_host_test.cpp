@@ -285,6 +285,56 @@ TEST_F(WebView2HostTest, ScriptsRunOnlyWhileAViewExistsAndHandBackTheirJson) {
   EXPECT_EQ(calls, 1);
 }
 
+// A reopened editor's page is still loading when the plug-in's timer calls
+// into it; what it sends waits for the page instead of failing or being lost.
+TEST_F(WebView2HostTest, ScriptsWaitWhileTheHostsNavigationLoadsAndRunBeforeTheOwnerHearsOfTheLoad) {
+  RecordingWebViewOwner owner;
+  auto host = MakeHost(owner);
+  FakeWebController* view = OpenView(*host);
+  ASSERT_NE(view, nullptr);
+  host->NavigateToFile("/opt/Resources/web/index.html");
+  std::string result;
+  host->RunScript("typeof SAMFD", [&](const char* json) { result = json; });
+  for (int tick = 0; tick < 50; ++tick) host->RunScript(("SAMFD(9, 1, 'feed" + std::to_string(tick) + "')").c_str(), {});
+  host->RunScript("SPVFD(3, 0.500000)", {});
+  EXPECT_TRUE(view->Scripts().empty());
+
+  EXPECT_FALSE(view->FireNavigationStarting("orrinvale://app/index.html"));
+  EXPECT_TRUE(view->Scripts().empty()) << "still loading";
+  owner.onPageLoaded = [&] { EXPECT_EQ(view->Scripts().size(), 3u) << "held scripts run first"; };
+  view->FireNavigationCompleted(true);
+  EXPECT_EQ(owner.pageLoaded, 1);
+  ASSERT_EQ(view->Scripts().size(), 3u);
+  EXPECT_EQ(view->Scripts()[0].script, "typeof SAMFD");
+  EXPECT_EQ(view->Scripts()[1].script, "SAMFD(9, 1, 'feed49')");
+  EXPECT_EQ(view->Scripts()[2].script, "SPVFD(3, 0.500000)");
+  view->Scripts()[0].completion("\"function\"");
+  EXPECT_EQ(result, "\"function\"");
+
+  host->RunScript("SPVFD(4, 0.5)", {});
+  EXPECT_EQ(view->Scripts().size(), 4u) << "a loaded page gets scripts at once";
+
+  // A notice page loads like any other; a failed load still runs what waited.
+  host->NavigateToHtml("Downloaded\n");
+  host->RunScript("SPVFD(5, 0.5)", {});
+  EXPECT_EQ(view->Scripts().size(), 4u);
+  view->FireNavigationCompleted(false);
+  EXPECT_EQ(view->Scripts().size(), 5u);
+  EXPECT_EQ(owner.pageLoaded, 1);
+
+  // Closed while loading, the view's waiting scripts go with it.
+  host->NavigateToFile("index.html");
+  int late = 0;
+  host->RunScript("late()", [&](const char*) { ++late; });
+  host->CloseView();
+  FakeWebController* reopened = (host->CreateView(kParent), Environment().CompleteNextController());
+  ASSERT_NE(reopened, nullptr);
+  host->RunScript("SPVFD(6, 0.5)", {});
+  ASSERT_EQ(reopened->Scripts().size(), 1u);
+  EXPECT_EQ(reopened->Scripts()[0].script, "SPVFD(6, 0.5)");
+  EXPECT_EQ(late, 0);
+}
+
 TEST_F(WebView2HostTest, NavigateToFileMapsTheFolderAndOpensTheFileAtTheRoot) {
   RecordingWebViewOwner owner;
   auto host = MakeHost(owner);

@@ -108,13 +108,34 @@ orrinvalePage.provide('params', ['paramTexts'], function (texts) {
     return /^-0(\.0*)?$/.test(text) ? text.slice(1) : text;
   }
 
+  // Ranges of a unit's texts, each from its lower border on.
+  const hertzRanges = [
+    {from: -Infinity, scale: 1, decimals: 2, unit: 'Hz'},
+    {from: 10, scale: 1, decimals: 1, unit: 'Hz'},
+    {from: 1000, scale: 1000, decimals: 2, unit: 'kHz'},
+  ];
+  const millisecondRanges = [
+    {from: -Infinity, scale: 1, decimals: 1, unit: 'ms'},
+    {from: 100, scale: 1, decimals: 0, unit: 'ms'},
+  ];
+
+  // A value takes the next range once its text in the current one would
+  // reach that range's border: 999.96 Hz reads "1.00 kHz", not "1000.0 Hz".
+  function rangedText(v, ranges) {
+    let range = ranges[0];
+    for (const next of ranges.slice(1)) {
+      if (+(v / range.scale).toFixed(range.decimals) * range.scale < next.from) break;
+      range = next;
+    }
+    return fixed(v / range.scale, range.decimals) + ' ' + range.unit;
+  }
+
   function numberText(param, v) {
     switch (param.unit) {
       case 'Hz':
-        if (v >= 1000) return fixed(v / 1000, 2) + ' kHz';
-        return fixed(v, v >= 10 ? 1 : 2) + ' Hz';
+        return rangedText(v, hertzRanges);
       case 'ms':
-        return fixed(v, v >= 100 ? 0 : 1) + ' ms';
+        return rangedText(v, millisecondRanges);
       case '%':
         return fixed(v, 1) + ' %';
       case '°':

@@ -101,6 +101,18 @@ test('value texts with units and choice names', () => {
   for (const [name, value, expected] of cases) assert.equal(text(name, value), expected, `${name} ${value}`);
 });
 
+test('a value text takes the unit and decimals of its rounded value', () => {
+  const text = (name, value) => params.valueText(byName(name), params.normalize(byName(name), value));
+  const cases = [
+    ['Root', 999.94, '999.9 Hz'], ['Root', 999.96, '1.00 kHz'], ['Root', 1000, '1.00 kHz'],
+    ['Filter Cutoff', 999.96, '1.00 kHz'], ['Filter Cutoff', 9999.996, '10.00 kHz'],
+    ['Ch2 Density', 9.994, '9.99 Hz'], ['Ch2 Density', 9.996, '10.0 Hz'], ['Ch2 Density', 10, '10.0 Hz'],
+    ['Ch2 Duration', 99.94, '99.9 ms'], ['Ch2 Duration', 99.96, '100 ms'], ['Ch2 Duration', 100, '100 ms'],
+    ['Ch2 Dbl Time', 99.96, '100 ms'],
+  ];
+  for (const [name, value, expected] of cases) assert.equal(text(name, value), expected, `${name} ${value}`);
+});
+
 test('controls come from the description: groups by name, kinds by type', () => {
   const groups = params.layout(list).map(({group, params: members}) => [group.key, members.map((p) => p.id)]);
   const range = (from, to) => Array.from({length: to - from + 1}, (_, i) => from + i);
