@@ -181,8 +181,8 @@ bool ProgramWindow::PageShown() {
   if (plugin.pageLoads == 0) return false;
   if (!askedPage_) {
     askedPage_ = true;
-    plugin.RunScript("0", [this, alive = std::weak_ptr<bool>(alive_)](const char*) {
-      if (alive.expired() || !window_) return;
+    plugin.RunScript("0", [this, life = life_.Watch()](const char*) {
+      if (!life.Alive() || !window_) return;
       pageCaughtUp_ = true;
       paintsWhenCaughtUp_ = window_->ClientPaints();
     });

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/dialog_controls.h"
+#include "platform/lifetime.h"
 #include "platform/main_window.h"
 #include "platform/message_box.h"
 #include "platform/window_capture.h"
@@ -93,7 +94,7 @@ class ProgramWindow final : public platform::MainWindowEvents {
   bool pageCaughtUp_ = false;
   bool askedPage_ = false;
   int paintsWhenCaughtUp_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime life_;
 };
 
 }  // namespace plugkit

@@ -23,13 +23,23 @@ orrinvale_instrumented_dr_libs(dr_libs_fuzz -fsanitize=fuzzer-no-link ${ORRINVAL
 orrinvale_instrumented_dr_libs(dr_libs_asan ${ORRINVALE_MEMORY_SANITIZER_FLAGS})
 orrinvale_instrumented_dr_libs(dr_libs_tsan ${ORRINVALE_THREAD_SANITIZER_FLAGS})
 
-# orrinvale_fuzz_target(name SOURCES s... [LIBS l...] [SEEDS dir] [SMOKE_SECONDS n])
+# orrinvale_fuzz_target(name SOURCES s... [LIBS l...] [SEEDS dir] [SMOKE_SECONDS n]
+#                       [MAX_LEN bytes] [MALLOC_LIMIT_MB mb])
 # Adds the fuzzer and a short run of it with a fixed seed as a test; for a
-# longer run start the executable by hand (see README).
+# longer run start the executable by hand (see README). MAX_LEN lifts the
+# input size past libFuzzer's default of the largest seed or 4 KiB; one
+# allocation over MALLOC_LIMIT_MB (default 512) is a failure.
 function(orrinvale_fuzz_target name)
-  cmake_parse_arguments(F "" "SEEDS;SMOKE_SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SEEDS;SMOKE_SECONDS;MAX_LEN;MALLOC_LIMIT_MB" "SOURCES;LIBS" ${ARGN})
   if(NOT F_SMOKE_SECONDS)
     set(F_SMOKE_SECONDS 5)
+  endif()
+  if(NOT F_MALLOC_LIMIT_MB)
+    set(F_MALLOC_LIMIT_MB 512)
+  endif()
+  set(max_len)
+  if(F_MAX_LEN)
+    set(max_len -max_len=${F_MAX_LEN})
   endif()
   add_executable(${name} ${F_SOURCES})
   orrinvale_project_target(${name})
@@ -41,8 +51,8 @@ function(orrinvale_fuzz_target name)
   set(corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}.corpus")
   file(MAKE_DIRECTORY "${corpus}")
   orrinvale_add_test(NAME ${name}_smoke
-    COMMAND $<TARGET_FILE:${name}> -seed=1 -max_total_time=${F_SMOKE_SECONDS}
-      -malloc_limit_mb=512 -rss_limit_mb=2048 -timeout=10 "${corpus}" ${F_SEEDS}
+    COMMAND $<TARGET_FILE:${name}> -seed=1 -max_total_time=${F_SMOKE_SECONDS} ${max_len}
+      -malloc_limit_mb=${F_MALLOC_LIMIT_MB} -rss_limit_mb=2048 -timeout=10 "${corpus}" ${F_SEEDS}
     LABELS fuzz)
 endfunction()
 

@@ -51,10 +51,12 @@ class HelperEditorServices {
 
  private:
   platform::UiScheduler& scheduler_;
-  platform::RemoteEditorServices remote_;
   platform::XdgUserFolders folders_;
   platform::GioNetworkStatus network_;
+  // Outlives the remote services: their shutdown completes the environment
+  // creation still waiting for the helper, which lands here.
   SharedEnvironment shared_;
+  platform::RemoteEditorServices remote_;
   WebView2HostServices services_;
 };
 

@@ -5,7 +5,7 @@
 namespace plugkit {
 
 void SharedEnvironment::QueuedControllerCreation::operator()() const {
-  if (const std::shared_ptr<bool> strong = alive.lock()) {
+  if (life.Alive()) {
     host->CreateController();
   }
 }

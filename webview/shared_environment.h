@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/lifetime.h"
 #include "platform/web_engine.h"
 
 namespace plugkit {
@@ -18,7 +19,7 @@ class SharedEnvironment {
   // when its host is gone by then.
   struct QueuedControllerCreation {
     WebView2Host* host;
-    std::weak_ptr<bool> alive;
+    platform::Lifetime::Watcher life;
     void operator()() const;
   };
 

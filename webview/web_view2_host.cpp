@@ -112,8 +112,7 @@ WebView2Host::~WebView2Host() {
   for (const std::shared_ptr<platform::WebDownload>& download : downloads_) {
     download->SetEvents(nullptr);
   }
-  *alive_ = false;
-  alive_.reset();
+  life_.End();
   environment_.reset();
 }
 
@@ -123,7 +122,7 @@ platform::NativeWindow WebView2Host::CreateView(platform::NativeWindow parentWin
   parentWindow_ = parentWindow;
   const std::string userDataFolder = WebViewUserDataFolder(services_.folders);
   SharedEnvironment& shared = services_.sharedEnvironment;
-  const SharedEnvironment::QueuedControllerCreation creation{this, alive_};
+  const SharedEnvironment::QueuedControllerCreation creation{this, life_.Watch()};
   if (shared.environment) {
     CreateController();
   } else if (shared.creating) {
@@ -148,12 +147,10 @@ void WebView2Host::CreateController() {
     return;
   }
   environment_ = shared.environment;
-  environment_->CreateController(parentWindow_, [this, alive = std::weak_ptr<bool>(alive_)](
-                                                    std::unique_ptr<platform::WebController> controller) {
-    if (const std::shared_ptr<bool> strong = alive.lock()) {
-      OnControllerCreated(std::move(controller));
-    }
-  });
+  environment_->CreateController(
+      parentWindow_, [this, life = life_.Watch()](std::unique_ptr<platform::WebController> controller) {
+        if (life.Alive()) OnControllerCreated(std::move(controller));
+      });
 }
 
 void WebView2Host::OnControllerCreated(std::unique_ptr<platform::WebController> controller) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/lifetime.h"
 #include "platform/network_status.h"
 #include "platform/shell.h"
 #include "platform/web_controller.h"
@@ -95,7 +96,7 @@ class WebView2Host final : public WebViewHost {
   // Downloads whose progress reaches this host.
   std::vector<std::shared_ptr<platform::WebDownload>> downloads_;
   platform::WebBounds bounds_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime life_;
 };
 
 // The folder a web view keeps its data in: the web data base folder, then

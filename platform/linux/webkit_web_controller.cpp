@@ -43,7 +43,7 @@ GdkDisplay* X11Display() {
 }
 
 struct PendingScript {
-  std::weak_ptr<bool> alive;
+  Lifetime::Watcher controller;
   WebView::ScriptCompletion completion;
 };
 
@@ -74,7 +74,7 @@ void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
   if (error) {
     g_error_free(error);
   }
-  if (cancelled || !pending->alive.lock() || !pending->completion) {
+  if (cancelled || !pending->controller.Alive() || !pending->completion) {
     return;
   }
   pending->completion(json);
@@ -193,7 +193,7 @@ void WebKitWebController::Close() {
   }
   closed_ = true;
   *events_ = nullptr;
-  *alive_ = false;
+  life_.End();
   g_cancellable_cancel(cancellable_);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
@@ -320,7 +320,7 @@ void WebKitWebController::ExecuteScript(std::string_view script, ScriptCompletio
   if (closed_) {
     return;
   }
-  auto* pending = new PendingScript{alive_, std::move(completion)};
+  auto* pending = new PendingScript{life_.Watch(), std::move(completion)};
   // The text is passed with its length: the view need not end in a NUL, but
   // an empty one may have no storage at all.
   const char* text = script.empty() ? "" : script.data();
@@ -395,8 +395,8 @@ gboolean WebKitWebController::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecisio
   // Held until the answer, which may come after this returns.
   g_object_ref(decision);
   events->DecideNavigationStarting(NavigationStarting{uri ? uri : ""},
-                                   [decision, alive = std::weak_ptr<bool>(self->alive_)](const NavigationStarting& decided) {
-                                     if (alive.lock()) {
+                                   [decision, life = self->life_.Watch()](const NavigationStarting& decided) {
+                                     if (life.Alive()) {
                                        if (decided.cancel) {
                                          webkit_policy_decision_ignore(decision);
                                        } else {
@@ -444,14 +444,14 @@ namespace {
 // once, a request left to the engine goes back to WebKit's own handling;
 // answered later, it is refused as WebKit's own handling would.
 struct PermissionAnswers {
-  PermissionAnswers(WebKitPermissionRequest* asked, std::weak_ptr<bool> view, std::size_t kinds)
-      : request(WEBKIT_PERMISSION_REQUEST(g_object_ref(asked))), alive(std::move(view)), waiting(kinds) {}
+  PermissionAnswers(WebKitPermissionRequest* asked, Lifetime::Watcher view, std::size_t kinds)
+      : request(WEBKIT_PERMISSION_REQUEST(g_object_ref(asked))), view(std::move(view)), waiting(kinds) {}
   ~PermissionAnswers() { g_object_unref(request); }
   PermissionAnswers(const PermissionAnswers&) = delete;
   PermissionAnswers& operator=(const PermissionAnswers&) = delete;
 
   WebKitPermissionRequest* const request;
-  const std::weak_ptr<bool> alive;
+  const Lifetime::Watcher view;
   std::size_t waiting;
   PermissionState decided = PermissionState::Allow;
   bool signalReturned = false;
@@ -463,7 +463,7 @@ struct PermissionAnswers {
     if (--waiting == 0 && signalReturned) Settle();
   }
   void Settle() {
-    if (!alive.lock()) return;
+    if (!view.Alive()) return;
     if (decided == PermissionState::Allow) {
       webkit_permission_request_allow(request);
     } else {
@@ -481,7 +481,7 @@ gboolean WebKitWebController::OnPermissionRequest(WebKitWebView*, WebKitPermissi
     return FALSE;
   }
   const std::vector<PermissionKind> kinds = KindsOf(request);
-  auto answers = std::make_shared<PermissionAnswers>(request, self->alive_, kinds.size());
+  auto answers = std::make_shared<PermissionAnswers>(request, self->life_.Watch(), kinds.size());
   for (const PermissionKind kind : kinds) {
     events->DecidePermissionRequested(PermissionRequest{kind, self->CurrentOrigin()},
                                       [answers](const PermissionRequest& decided) { answers->Add(decided.state); });

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/lifetime.h"
 #include "platform/linux/webkit_download.h"
 #include "platform/native_window.h"
 #include "platform/web_controller.h"
@@ -83,7 +84,7 @@ class WebKitWebController final : public WebController, public WebView {
   const WebKitWebDownload::EventsSlot events_ = std::make_shared<WebViewEvents*>(nullptr);
   // Guards script completions that WebKit still calls after the view is
   // gone.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime life_;
   std::map<std::string, std::string> mappedFolders_;
   // Starts every message this view's bridge posts.
   std::string messageToken_;

@@ -89,6 +89,12 @@ WebKitWebEnvironment::~WebKitWebEnvironment() {
 }
 
 void WebKitWebEnvironment::CreateController(NativeWindow parentWindow, ControllerCompletion completion) {
+  CreateWebKitController(parentWindow, [completion = std::move(completion)](std::unique_ptr<WebKitWebController> made) {
+    completion(std::move(made));
+  });
+}
+
+void WebKitWebEnvironment::CreateWebKitController(NativeWindow parentWindow, WebKitControllerCompletion completion) {
   RunLater([environment = weak_from_this(), parentWindow, completion = std::move(completion)] {
     const std::shared_ptr<WebKitWebEnvironment> strong = environment.lock();
     if (!strong) {
@@ -126,6 +132,14 @@ void WebKitWebEnvironment::OnDownloadStarted(WebKitWebContext*, WebKitDownload* 
 }
 
 bool WebKitWebEngine::CreateEnvironment(const std::string& userDataFolder, EnvironmentCompletion completion) {
+  return CreateWebKitEnvironment(userDataFolder, [completion = std::move(completion)](
+                                                     std::shared_ptr<WebKitWebEnvironment> environment) {
+    completion(std::move(environment));
+  });
+}
+
+bool WebKitWebEngine::CreateWebKitEnvironment(const std::string& userDataFolder,
+                                              WebKitEnvironmentCompletion completion) {
   // Views are embedded into X11 windows.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <utility>
 
@@ -18,33 +17,20 @@ constexpr std::size_t kReadChunkBytes = 64u << 10;
 }  // namespace
 
 FrameChannel::FrameChannel(int fd, UiScheduler& scheduler, Callbacks callbacks)
-    : fd_(fd), scheduler_(scheduler), callbacks_(std::move(callbacks)) {
-  if (fd_ < 0) {
+    : callbacks_(std::move(callbacks)), socket_(scheduler) {
+  if (fd < 0) {
     return;
   }
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-  fcntl(fd_, F_SETFD, FD_CLOEXEC);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
   watchedEvents_ = UiScheduler::kFdReadable;
-  watch_ = scheduler_.WatchFd(fd_, watchedEvents_, [this](unsigned events) { OnReady(events); });
-  if (watch_ == 0) {
-    Close();
-  }
+  socket_.Watch(fd, watchedEvents_, [this](unsigned events) { OnReady(events); });
 }
 
-FrameChannel::~FrameChannel() {
-  *alive_ = false;
-  Close();
-}
+FrameChannel::~FrameChannel() { Close(); }
 
 void FrameChannel::Close() {
-  if (watch_ != 0) {
-    scheduler_.StopFdWatch(watch_);
-    watch_ = 0;
-  }
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
-  }
+  socket_.Close();
   output_.clear();
   written_ = 0;
 }
@@ -53,7 +39,7 @@ bool FrameChannel::Send(std::uint32_t kind, std::string_view payload) {
   if (!IsOpen()) {
     return false;
   }
-  const std::weak_ptr<bool> alive = alive_;
+  const Lifetime::Watcher life = life_.Watch();
   if (written_ > 0 && written_ == output_.size()) {
     output_.clear();
     written_ = 0;
@@ -66,7 +52,7 @@ bool FrameChannel::Send(std::uint32_t kind, std::string_view payload) {
     return false;
   }
   WritePending();
-  return alive.lock() && IsOpen();
+  return life.Alive() && IsOpen();
 }
 
 void FrameChannel::Drain() {
@@ -76,11 +62,11 @@ void FrameChannel::Drain() {
 }
 
 void FrameChannel::OnReady(unsigned events) {
-  const std::weak_ptr<bool> alive = alive_;
+  const Lifetime::Watcher life = life_.Watch();
   if ((events & (UiScheduler::kFdReadable | UiScheduler::kFdError)) && !ReadAvailable()) {
     return;
   }
-  if (!alive.lock() || !IsOpen()) {
+  if (!life.Alive() || !IsOpen()) {
     return;
   }
   if (events & (UiScheduler::kFdWritable | UiScheduler::kFdError)) {
@@ -89,12 +75,12 @@ void FrameChannel::OnReady(unsigned events) {
 }
 
 bool FrameChannel::ReadAvailable() {
-  const std::weak_ptr<bool> alive = alive_;
+  const Lifetime::Watcher life = life_.Watch();
   char chunk[kReadChunkBytes];
   std::size_t readNow = 0;
   bool peerClosed = false;
   while (readNow < kReadBudgetBytes) {
-    const ssize_t got = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    const ssize_t got = recv(socket_.Fd(), chunk, sizeof chunk, MSG_DONTWAIT);
     if (got > 0) {
       decoder_.Feed(chunk, static_cast<std::size_t>(got));
       readNow += static_cast<std::size_t>(got);
@@ -124,7 +110,7 @@ bool FrameChannel::ReadAvailable() {
     if (const auto onFrame = callbacks_.onFrame) {
       onFrame(frame);
     }
-    if (!alive.lock() || !IsOpen()) {
+    if (!life.Alive() || !IsOpen()) {
       return false;
     }
   }
@@ -137,7 +123,7 @@ bool FrameChannel::ReadAvailable() {
 
 void FrameChannel::WritePending() {
   while (written_ < output_.size()) {
-    const ssize_t sent = send(fd_, output_.data() + written_, output_.size() - written_, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent = send(socket_.Fd(), output_.data() + written_, output_.size() - written_, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
       written_ += static_cast<std::size_t>(sent);
       continue;
@@ -163,9 +149,9 @@ void FrameChannel::WritePending() {
 
 void FrameChannel::UpdateWatch() {
   const unsigned wanted = UiScheduler::kFdReadable | (QueuedOutputBytes() > 0 ? UiScheduler::kFdWritable : 0u);
-  if (watch_ != 0 && wanted != watchedEvents_) {
+  if (IsOpen() && wanted != watchedEvents_) {
     watchedEvents_ = wanted;
-    scheduler_.ChangeFdWatch(watch_, wanted);
+    socket_.ChangeEvents(wanted);
   }
 }
 

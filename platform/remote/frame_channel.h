@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/lifetime.h"
 #include "platform/remote/frame_codec.h"
+#include "platform/remote/watched_fd.h"
 #include "platform/ui_scheduler.h"
 
 namespace platform {
@@ -57,7 +59,7 @@ class FrameChannel {
   // Closes the descriptor now, without calling onClosed.
   void Close();
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return socket_.IsOpen(); }
   std::size_t QueuedOutputBytes() const { return output_.size() - written_; }
 
  private:
@@ -68,16 +70,14 @@ class FrameChannel {
   void UpdateWatch();
   void Shut(CloseReason reason);
 
-  int fd_;
-  UiScheduler& scheduler_;
   Callbacks callbacks_;
-  UiScheduler::WatchId watch_ = 0;
+  WatchedFd socket_;
   unsigned watchedEvents_ = 0;
   FrameDecoder decoder_;
   std::string output_;
   std::size_t written_ = 0;
   // Lets a callback that destroyed the channel be noticed.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime life_;
 };
 
 }  // namespace platform

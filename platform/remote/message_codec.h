@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -40,6 +41,38 @@ class MessageWriter {
   std::string bytes_;
 };
 
+// Adds up the fewest bytes a record's fields can be written in: every text
+// and list empty.
+class MinimumSizeCounter {
+ public:
+  template <class T>
+    requires std::is_arithmetic_v<T>
+  void operator()(const T&) {
+    bytes += sizeof(T);
+  }
+  void operator()(const std::string&) { bytes += sizeof(std::uint32_t); }
+  template <class T>
+  void operator()(const std::vector<T>&) {
+    bytes += sizeof(std::uint32_t);
+  }
+  template <class Record>
+    requires requires(Record& r, MinimumSizeCounter& c) { r.Fields(c); }
+  void operator()(Record& record) {
+    record.Fields(*this);
+  }
+
+  std::size_t bytes = 0;
+};
+
+// The fewest bytes one T takes in a payload; at least 1.
+template <class T>
+std::size_t MinimumEncodedBytes() {
+  T item{};
+  MinimumSizeCounter counter;
+  counter(item);
+  return counter.bytes == 0 ? 1 : counter.bytes;
+}
+
 // Reads what MessageWriter wrote. Any field that does not fit the remaining
 // bytes (or a bool that is neither 0 nor 1) fails the whole read; the
 // fields read after a failure are left as they were.
@@ -58,9 +91,10 @@ class MessageReader {
   void operator()(std::vector<T>& items) {
     std::uint32_t count = 0;
     (*this)(count);
-    // Every item takes at least one byte: a count beyond the rest is a lie,
+    // A count beyond what the rest can hold at the smallest item is a lie,
     // and must not reserve memory.
-    if (failed_ || count > bytes_.size()) {
+    static const std::size_t kItemBytes = MinimumEncodedBytes<T>();
+    if (failed_ || count > bytes_.size() / kItemBytes) {
       failed_ = true;
       return;
     }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/remote/message_dispatch.h"
+
 namespace platform {
 
 namespace wh = webhost;
@@ -92,77 +94,70 @@ void RemoteWebController::OnMessage(wh::Kind kind, std::string_view payload) {
   if (lost_ || link_->Connection() != connection_) {
     return;
   }
-  switch (kind) {
-    case wh::Kind::kScriptDone:
-      if (const auto done = DecodeMessage<wh::ScriptDone>(payload); done && done->controller == id_) {
-        const auto found = scripts_.find(done->script);
-        if (found == scripts_.end()) return;
-        const ScriptCompletion completion = std::move(found->second);
-        scripts_.erase(found);
-        completion(done->resultJson);
-      }
-      break;
-    case wh::Kind::kWebMessage:
-      if (const auto message = DecodeMessage<wh::WebMessage>(payload); message && message->controller == id_ && events_) {
-        events_->OnWebMessageReceived(WebMessage{message->json, message->sourceOrigin});
-      }
-      break;
-    case wh::Kind::kNavigationStarting:
-      if (const auto asked = DecodeMessage<wh::NavigationStarting>(payload); asked && asked->controller == id_) {
-        NavigationStarting navigation{asked->uri};
-        if (events_) events_->OnNavigationStarting(navigation);
-        link_->Send(wh::NavigationDecided{asked->request, navigation.cancel});
-      }
-      break;
-    case wh::Kind::kNavigationCompleted:
-      if (const auto done = DecodeMessage<wh::NavigationCompleted>(payload); done && done->controller == id_ && events_) {
-        events_->OnNavigationCompleted(done->success);
-      }
-      break;
-    case wh::Kind::kNewWindowRequested:
-      if (const auto asked = DecodeMessage<wh::NewWindowRequested>(payload); asked && asked->controller == id_ && events_) {
-        NewWindowRequest request{asked->uri};
-        events_->OnNewWindowRequested(request);
-      }
-      break;
-    case wh::Kind::kPermissionRequested:
-      if (const auto asked = DecodeMessage<wh::PermissionRequested>(payload); asked && asked->controller == id_) {
-        const bool known = asked->kind <= static_cast<std::uint32_t>(PermissionKind::Other);
-        PermissionRequest request{known ? static_cast<PermissionKind>(asked->kind) : PermissionKind::Unknown, asked->origin};
-        if (events_) events_->OnPermissionRequested(request);
-        link_->Send(wh::PermissionDecided{asked->request, static_cast<std::uint32_t>(request.state)});
-      }
-      break;
-    case wh::Kind::kDownloadStarting:
-      if (const auto starting = DecodeMessage<wh::DownloadStarting>(payload); starting && starting->controller == id_) {
-        OnDownloadStarting(*starting);
-      }
-      break;
-    case wh::Kind::kDownloadProgress:
-      if (const auto progress = DecodeMessage<wh::DownloadProgress>(payload)) {
-        if (const auto found = downloads_.find(progress->download); found != downloads_.end()) {
-          found->second->Progress(progress->bytesReceived, progress->totalBytes);
-        }
-      }
-      break;
-    case wh::Kind::kDownloadEnded:
-      if (const auto ended = DecodeMessage<wh::DownloadEnded>(payload)) {
-        const auto found = downloads_.find(ended->download);
-        const bool known = ended->state == static_cast<std::uint32_t>(WebDownloadState::Interrupted) ||
-                           ended->state == static_cast<std::uint32_t>(WebDownloadState::Completed);
-        if (found == downloads_.end() || !known) return;
-        const std::shared_ptr<RemoteWebDownload> download = std::move(found->second);
-        downloads_.erase(found);
-        download->End(static_cast<WebDownloadState>(ended->state), ended->bytesReceived, ended->totalBytes,
-                      ended->resultFilePath);
-      }
-      break;
-    default:
-      break;
+  const bool viewMessage =
+      DispatchMessage<wh::ScriptDone, wh::WebMessage, wh::NavigationStarting, wh::NavigationCompleted,
+                      wh::NewWindowRequested, wh::PermissionRequested, wh::DownloadStarting>(
+          kind, payload, [this](const auto& message) {
+            if (message.controller == id_) On(message);
+          });
+  if (!viewMessage) {
+    DispatchMessage<wh::DownloadProgress, wh::DownloadEnded>(kind, payload,
+                                                             [this](const auto& message) { On(message); });
   }
 }
 
-void RemoteWebController::OnDownloadStarting(const wh::DownloadStarting& starting) {
+void RemoteWebController::On(const wh::ScriptDone& done) {
+  const auto found = scripts_.find(done.script);
+  if (found == scripts_.end()) return;
+  const ScriptCompletion completion = std::move(found->second);
+  scripts_.erase(found);
+  completion(done.resultJson);
+}
+
+void RemoteWebController::On(const wh::WebMessage& message) {
+  if (events_) events_->OnWebMessageReceived(WebMessage{message.json, message.sourceOrigin});
+}
+
+void RemoteWebController::On(const wh::NavigationStarting& asked) {
+  NavigationStarting navigation{asked.uri};
+  if (events_) events_->OnNavigationStarting(navigation);
+  link_->Send(wh::NavigationDecided{asked.request, navigation.cancel});
+}
+
+void RemoteWebController::On(const wh::NavigationCompleted& done) {
+  if (events_) events_->OnNavigationCompleted(done.success);
+}
+
+void RemoteWebController::On(const wh::NewWindowRequested& asked) {
+  NewWindowRequest request{asked.uri};
+  if (events_) events_->OnNewWindowRequested(request);
+}
+
+void RemoteWebController::On(const wh::PermissionRequested& asked) {
+  const bool known = asked.kind <= static_cast<std::uint32_t>(PermissionKind::Other);
+  PermissionRequest request{known ? static_cast<PermissionKind>(asked.kind) : PermissionKind::Unknown, asked.origin};
+  if (events_) events_->OnPermissionRequested(request);
+  link_->Send(wh::PermissionDecided{asked.request, static_cast<std::uint32_t>(request.state)});
+}
+
+void RemoteWebController::On(const wh::DownloadProgress& progress) {
+  if (const auto found = downloads_.find(progress.download); found != downloads_.end()) {
+    found->second->Progress(progress.bytesReceived, progress.totalBytes);
+  }
+}
+
+void RemoteWebController::On(const wh::DownloadEnded& ended) {
+  const auto found = downloads_.find(ended.download);
+  const bool known = ended.state == static_cast<std::uint32_t>(WebDownloadState::Interrupted) ||
+                     ended.state == static_cast<std::uint32_t>(WebDownloadState::Completed);
+  if (found == downloads_.end() || !known) return;
+  const std::shared_ptr<RemoteWebDownload> download = std::move(found->second);
+  downloads_.erase(found);
+  download->End(static_cast<WebDownloadState>(ended.state), ended.bytesReceived, ended.totalBytes,
+                ended.resultFilePath);
+}
+
+void RemoteWebController::On(const wh::DownloadStarting& starting) {
   auto download = std::make_shared<RemoteWebDownload>(starting.resultFilePath);
   DownloadStarting args{starting.mimeType, starting.resultFilePath, download};
   if (events_) events_->OnDownloadStarting(args);

@@ -54,7 +54,16 @@ class RemoteWebController final : public WebController, public WebView, public W
   void SendIfLive(const Message& message) {
     if (Live()) link_->Send(message);
   }
-  void OnDownloadStarting(const webhost::DownloadStarting& starting);
+  // The helper's messages for this view, one handler a kind.
+  void On(const webhost::ScriptDone& done);
+  void On(const webhost::WebMessage& message);
+  void On(const webhost::NavigationStarting& asked);
+  void On(const webhost::NavigationCompleted& done);
+  void On(const webhost::NewWindowRequested& asked);
+  void On(const webhost::PermissionRequested& asked);
+  void On(const webhost::DownloadStarting& starting);
+  void On(const webhost::DownloadProgress& progress);
+  void On(const webhost::DownloadEnded& ended);
 
   const std::shared_ptr<WebHostLink> link_;
   const std::uint32_t id_;

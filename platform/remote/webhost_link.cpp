@@ -1,28 +1,11 @@
 #include "platform/remote/webhost_link.h"
 
-#include <stdint.h>
-#include <sys/timerfd.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 namespace platform {
 namespace {
 
 namespace wh = webhost;
-
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
-void Arm(int timerFd, int intervalMs) {
-  const timespec interval{intervalMs / 1000, (intervalMs % 1000) * 1000000L};
-  const itimerspec every{interval, interval};
-  timerfd_settime(timerFd, 0, &every, nullptr);
-}
 
 const char* ClosedBecause(FrameChannel::CloseReason reason) {
   switch (reason) {
@@ -35,21 +18,14 @@ const char* ClosedBecause(FrameChannel::CloseReason reason) {
   return "the editor helper's channel failed";
 }
 
-void Disarm(int timerFd) {
-  const itimerspec never{};
-  timerfd_settime(timerFd, 0, &never, nullptr);
-}
-
 }  // namespace
 
 WebHostLink::WebHostLink(UiScheduler& scheduler, WebHostProcess& process, Timing timing)
-    : scheduler_(scheduler), process_(process), timing_(timing) {
-  // A timer as a descriptor, so that it needs nothing but a watch.
-  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (timerFd_ >= 0) {
-    timerWatch_ = scheduler_.WatchFd(timerFd_, UiScheduler::kFdReadable, [this](unsigned) { OnPingTimer(); });
-  }
-}
+    : scheduler_(scheduler),
+      process_(process),
+      timing_(timing),
+      pingTimer_(scheduler, [this] { OnPingTimer(); }),
+      helperExit_(scheduler) {}
 
 WebHostLink::~WebHostLink() { Shutdown(); }
 
@@ -59,22 +35,15 @@ void WebHostLink::Shutdown() {
   }
   Lose(nullptr);
   shutDown_ = true;
-  StopExitWatch();
-  if (timerWatch_ != 0) {
-    scheduler_.StopFdWatch(timerWatch_);
-    timerWatch_ = 0;
-  }
-  if (timerFd_ >= 0) {
-    close(timerFd_);
-    timerFd_ = -1;
-  }
+  helperExit_.Close();
+  pingTimer_.Close();
 }
 
 bool WebHostLink::Connect() {
   if (channel_) {
     return true;
   }
-  if (shutDown_ || timerWatch_ == 0) {
+  if (shutDown_ || !pingTimer_.Valid()) {
     return false;
   }
   const int fd = process_.OpenChannel();
@@ -93,8 +62,8 @@ bool WebHostLink::Connect() {
   ++connection_;
   Send(wh::Hello{wh::kProduct, wh::kProtocolVersion});
   // The hello counts as the first ping.
-  pingSentMs_ = NowMs();
-  Arm(timerFd_, timing_.pingIntervalMs);
+  pingSentMs_ = MonotonicNowMs();
+  pingTimer_.Every(timing_.pingIntervalMs);
   return true;
 }
 
@@ -142,10 +111,8 @@ void WebHostLink::OnFrame(Frame& frame) {
 }
 
 void WebHostLink::OnPingTimer() {
-  std::uint64_t expirations = 0;
-  (void)!read(timerFd_, &expirations, sizeof expirations);
   if (!channel_) {
-    Disarm(timerFd_);
+    pingTimer_.Stop();
     return;
   }
   // A loop that was not served for a while has the answer waiting unread.
@@ -154,13 +121,13 @@ void WebHostLink::OnPingTimer() {
     return;
   }
   if (pingSentMs_ != 0) {
-    if (NowMs() - pingSentMs_ > timing_.answerTimeoutMs) {
+    if (MonotonicNowMs() - pingSentMs_ > timing_.answerTimeoutMs) {
       process_.KillHelper();
       Lose("the editor helper stopped answering and was killed");
     }
     return;
   }
-  pingSentMs_ = NowMs();
+  pingSentMs_ = MonotonicNowMs();
   Send(wh::Ping{++pingSequence_});
 }
 
@@ -175,7 +142,7 @@ void WebHostLink::Lose(const char* why) {
   channel_.reset();
   greeted_ = false;
   pingSentMs_ = 0;
-  if (timerFd_ >= 0) Disarm(timerFd_);
+  pingTimer_.Stop();
   process_.ReapIfEnded();
   WatchHelperExit();
   const std::vector<Receiver*> receivers = receivers_;
@@ -190,31 +157,13 @@ void WebHostLink::Lose(const char* why) {
 }
 
 void WebHostLink::WatchHelperExit() {
-  if (exitFd_ >= 0 || shutDown_) {
+  if (helperExit_.IsOpen() || shutDown_) {
     return;
   }
-  exitFd_ = process_.HelperExitFd();
-  if (exitFd_ < 0) {
-    return;
-  }
-  exitWatch_ = scheduler_.WatchFd(exitFd_, UiScheduler::kFdReadable, [this](unsigned) {
+  helperExit_.Watch(process_.HelperExitFd(), UiScheduler::kFdReadable, [this](unsigned) {
     process_.ReapIfEnded();
-    StopExitWatch();
+    helperExit_.Close();
   });
-  if (exitWatch_ == 0) {
-    StopExitWatch();
-  }
-}
-
-void WebHostLink::StopExitWatch() {
-  if (exitWatch_ != 0) {
-    scheduler_.StopFdWatch(exitWatch_);
-    exitWatch_ = 0;
-  }
-  if (exitFd_ >= 0) {
-    close(exitFd_);
-    exitFd_ = -1;
-  }
 }
 
 }  // namespace platform

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "platform/log_sink.h"
+#include "platform/remote/descriptor_timer.h"
 #include "platform/remote/frame_channel.h"
 #include "platform/remote/message_codec.h"
+#include "platform/remote/watched_fd.h"
 #include "platform/remote/webhost_process.h"
 #include "platform/remote/webhost_protocol.h"
 #include "platform/ui_scheduler.h"
@@ -79,16 +81,13 @@ class WebHostLink {
   // Reaps the helper once it has ended: a closed channel often comes just
   // before the end.
   void WatchHelperExit();
-  void StopExitWatch();
 
   UiScheduler& scheduler_;
   WebHostProcess& process_;
   const Timing timing_;
   std::unique_ptr<FrameChannel> channel_;
-  int timerFd_ = -1;
-  UiScheduler::WatchId timerWatch_ = 0;
-  int exitFd_ = -1;
-  UiScheduler::WatchId exitWatch_ = 0;
+  DescriptorTimer pingTimer_;
+  WatchedFd helperExit_;
   bool greeted_ = false;
   bool shutDown_ = false;
   std::uint32_t connection_ = 0;

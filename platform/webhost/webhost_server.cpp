@@ -105,14 +105,15 @@ void WebHostServer::WithEnvironment(const std::string& userDataFolder, Environme
     return;
   }
   creating_ = true;
-  const bool started = engine_.CreateEnvironment(
-      userDataFolder, [this](std::shared_ptr<WebEnvironment> environment) { OnEnvironmentCreated(std::move(environment)); });
+  const bool started = engine_.CreateWebKitEnvironment(
+      userDataFolder,
+      [this](std::shared_ptr<WebKitWebEnvironment> environment) { OnEnvironmentCreated(std::move(environment)); });
   if (!started) {
     scheduler_.Post([this] { OnEnvironmentCreated(nullptr); });
   }
 }
 
-void WebHostServer::OnEnvironmentCreated(std::shared_ptr<WebEnvironment> environment) {
+void WebHostServer::OnEnvironmentCreated(std::shared_ptr<WebKitWebEnvironment> environment) {
   environment_ = environment;
   creating_ = false;
   std::vector<EnvironmentReady> waiting;

@@ -22,7 +22,7 @@ class WebHostSession;
 // gone. UI thread only.
 class WebHostServer {
  public:
-  using EnvironmentReady = std::function<void(std::shared_ptr<WebEnvironment> environment)>;
+  using EnvironmentReady = std::function<void(std::shared_ptr<WebKitWebEnvironment> environment)>;
 
   // log outlives the server.
   WebHostServer(UiScheduler& scheduler, LogSink& log, int controlFd, pid_t parentPid, std::function<void()> quit);
@@ -43,7 +43,7 @@ class WebHostServer {
 
  private:
   void OnControlReadable();
-  void OnEnvironmentCreated(std::shared_ptr<WebEnvironment> environment);
+  void OnEnvironmentCreated(std::shared_ptr<WebKitWebEnvironment> environment);
   void Quit();
 
   UiScheduler& scheduler_;
@@ -56,7 +56,7 @@ class WebHostServer {
   bool ended_ = false;
   std::vector<std::unique_ptr<WebHostSession>> sessions_;
   WebKitWebEngine engine_;
-  std::shared_ptr<WebEnvironment> environment_;
+  std::shared_ptr<WebKitWebEnvironment> environment_;
   bool creating_ = false;
   std::vector<EnvironmentReady> waiting_;
 };

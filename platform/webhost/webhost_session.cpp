@@ -2,10 +2,12 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/gio_shell.h"
 #include "platform/linux/gtk_file_dialog.h"
 #include "platform/linux/x11_key_poster.h"
+#include "platform/remote/message_dispatch.h"
 #include "platform/webhost/hosted_view.h"
 #include "platform/webhost/webhost_server.h"
 
@@ -14,9 +16,7 @@ namespace platform {
 namespace wh = webhost;
 
 struct WebHostSession::Question {
-  WebHostSession* session;
-  std::uint32_t id;
-  guint timer = 0;
+  long deadlineMs;
   AnswerHandler onAnswer;
   std::function<void()> onTimeout;
 };
@@ -24,40 +24,50 @@ struct WebHostSession::Question {
 WebHostSession::WebHostSession(int fd, UiScheduler& scheduler, WebHostServer& server)
     : scheduler_(scheduler),
       server_(server),
-      channel_(fd, scheduler, {[this](Frame& frame) { OnFrame(frame); }, [this](FrameChannel::CloseReason) { OnClosed(); }}) {
+      channel_(fd, scheduler, {[this](Frame& frame) { OnFrame(frame); }, [this](FrameChannel::CloseReason) { OnClosed(); }}),
+      questionTimer_(scheduler_, [this] { OnQuestionTimer(); }) {
   if (!channel_.IsOpen()) {
     server_.SessionEnded(this);
   }
 }
 
 WebHostSession::~WebHostSession() {
-  *alive_ = false;
+  life_.End();
   views_.clear();
+  questionTimer_.Close();
   // What still waits for an answer now counts as refused.
-  std::map<std::uint32_t, std::unique_ptr<Question>> questions;
+  std::map<std::uint32_t, Question> questions;
   questions.swap(questions_);
   for (auto& [id, question] : questions) {
-    g_source_remove(question->timer);
-    question->onTimeout();
+    question.onTimeout();
   }
 }
 
 std::uint32_t WebHostSession::Ask(AnswerHandler onAnswer, std::function<void()> onTimeout) {
   const std::uint32_t id = ++lastRequestId_;
-  auto question = std::make_unique<Question>(Question{this, id, 0, std::move(onAnswer), std::move(onTimeout)});
-  question->timer = g_timeout_add(kAnswerTimeoutMs, &WebHostSession::OnQuestionTimeout, question.get());
-  questions_.emplace(id, std::move(question));
+  // Every question waits as long: none is due before those already waiting.
+  if (questions_.empty()) questionTimer_.Once(kAnswerTimeoutMs);
+  questions_.emplace(id, Question{MonotonicNowMs() + kAnswerTimeoutMs, std::move(onAnswer), std::move(onTimeout)});
   return id;
 }
 
-gboolean WebHostSession::OnQuestionTimeout(gpointer data) {
-  auto* question = static_cast<Question*>(data);
-  WebHostSession* session = question->session;
-  const auto found = session->questions_.find(question->id);
-  std::unique_ptr<Question> expired = std::move(found->second);
-  session->questions_.erase(found);
-  expired->onTimeout();
-  return G_SOURCE_REMOVE;
+void WebHostSession::OnQuestionTimer() {
+  const long now = MonotonicNowMs();
+  std::vector<Question> expired;
+  long nextDeadlineMs = 0;
+  for (auto found = questions_.begin(); found != questions_.end();) {
+    if (found->second.deadlineMs <= now) {
+      expired.push_back(std::move(found->second));
+      found = questions_.erase(found);
+      continue;
+    }
+    if (nextDeadlineMs == 0 || found->second.deadlineMs < nextDeadlineMs) nextDeadlineMs = found->second.deadlineMs;
+    ++found;
+  }
+  if (nextDeadlineMs != 0) questionTimer_.Once(static_cast<int>(nextDeadlineMs - now));
+  for (Question& question : expired) {
+    question.onTimeout();
+  }
 }
 
 bool WebHostSession::Answer(std::uint32_t request, std::string_view payload) {
@@ -65,10 +75,9 @@ bool WebHostSession::Answer(std::uint32_t request, std::string_view payload) {
   if (found == questions_.end()) {
     return false;  // too late: already refused
   }
-  std::unique_ptr<Question> answered = std::move(found->second);
+  Question answered = std::move(found->second);
   questions_.erase(found);
-  g_source_remove(answered->timer);
-  answered->onAnswer(payload);
+  answered.onAnswer(payload);
   return true;
 }
 
@@ -109,135 +118,112 @@ void WebHostSession::OnFrame(Frame& frame) {
     Send(wh::Hello{wh::kProduct, wh::kProtocolVersion});
     return;
   }
-  switch (kind) {
-    case wh::Kind::kPing:
-      if (const auto ping = DecodeMessage<wh::Ping>(payload)) Send(wh::Pong{ping->sequence});
-      break;
-    case wh::Kind::kCreateEnvironment:
-      if (const auto create = DecodeMessage<wh::CreateEnvironment>(payload)) {
-        userDataFolder_ = create->userDataFolder;
-        server_.WithEnvironment(userDataFolder_, [this, alive = std::weak_ptr<bool>(alive_)](std::shared_ptr<WebEnvironment> made) {
-          if (alive.lock()) Send(wh::EnvironmentCreated{made != nullptr});
-        });
-      }
-      break;
-    case wh::Kind::kCreateController:
-      if (const auto create = DecodeMessage<wh::CreateController>(payload)) {
-        CreateView(create->controller, static_cast<NativeWindow>(create->parentWindow));
-      }
-      break;
-    case wh::Kind::kCloseController:
-      if (const auto close = DecodeMessage<wh::CloseController>(payload)) {
-        pendingViews_.erase(close->controller);
-        views_.erase(close->controller);
-      }
-      break;
-    case wh::Kind::kSetVisible:
-      if (const auto call = DecodeMessage<wh::SetVisible>(payload); call && View(call->controller)) {
-        View(call->controller)->Controller().SetVisible(call->visible);
-      }
-      break;
-    case wh::Kind::kSetBounds:
-      if (const auto call = DecodeMessage<wh::SetBounds>(payload); call && View(call->controller)) {
-        View(call->controller)->SetBounds(*call);
-      }
-      break;
-    case wh::Kind::kSetTransparentBackground:
-      if (const auto call = DecodeMessage<wh::SetTransparentBackground>(payload); call && View(call->controller)) {
-        View(call->controller)->Controller().SetTransparentBackground();
-      }
-      break;
-    case wh::Kind::kMoveFocus:
-      if (const auto call = DecodeMessage<wh::MoveFocus>(payload); call && View(call->controller)) {
-        View(call->controller)->Controller().MoveFocus();
-      }
-      break;
-    case wh::Kind::kApplySettings:
-      if (const auto call = DecodeMessage<wh::ApplySettings>(payload); call && View(call->controller)) {
-        View(call->controller)->Controller().ApplySettings(WebViewSettings{call->scriptEnabled, call->defaultScriptDialogsEnabled,
-                                                                           call->webMessagesEnabled, call->defaultContextMenusEnabled,
-                                                                           call->devToolsEnabled});
-      }
-      break;
-    case wh::Kind::kAddStartScript:
-      if (const auto call = DecodeMessage<wh::AddStartScript>(payload); call && View(call->controller)) {
-        View(call->controller)->Controller().AddScriptAtDocumentStart(call->script);
-      }
-      break;
-    case wh::Kind::kExecuteScript:
-      if (const auto call = DecodeMessage<wh::ExecuteScript>(payload); call && View(call->controller)) {
-        WebView::ScriptCompletion completion;
-        if (call->script != 0) {
-          completion = [this, alive = std::weak_ptr<bool>(alive_), controller = call->controller,
-                        script = call->script](const std::string& resultJson) {
-            if (alive.lock()) Send(wh::ScriptDone{controller, script, resultJson});
-          };
-        }
-        View(call->controller)->Controller().ExecuteScript(call->text, std::move(completion));
-      }
-      break;
-    case wh::Kind::kNavigate:
-      if (const auto call = DecodeMessage<wh::Navigate>(payload); call && View(call->controller)) {
-        View(call->controller)->Controller().Navigate(call->uri);
-      }
-      break;
-    case wh::Kind::kNavigateToString:
-      if (const auto call = DecodeMessage<wh::NavigateToString>(payload); call && View(call->controller)) {
-        View(call->controller)->Controller().NavigateToString(call->html);
-      }
-      break;
-    case wh::Kind::kMapHostToFolder:
-      if (const auto call = DecodeMessage<wh::MapHostToFolder>(payload); call && View(call->controller)) {
-        View(call->controller)->Controller().MapHostToFolder(call->hostName, call->folder);
-      }
-      break;
-    case wh::Kind::kNavigationDecided:
-    case wh::Kind::kPermissionDecided:
-    case wh::Kind::kDownloadDecided:
-      if (const auto request = RequestOf(payload)) Answer(*request, payload);
-      break;
-    case wh::Kind::kShowFileDialog:
-      if (const auto request = DecodeMessage<wh::ShowFileDialog>(payload)) ShowFileDialog(*request);
-      break;
-    case wh::Kind::kPostKeyDown:
-      if (const auto key = DecodeMessage<wh::PostKeyDown>(payload)) {
-        X11KeyPoster().PostKeyDown(static_cast<NativeWindow>(key->window), key->virtualKey);
-      }
-      break;
-    case wh::Kind::kOpenWebAddress:
-      if (const auto address = DecodeMessage<wh::OpenWebAddress>(payload)) GioShell().OpenWebAddress(address->uri.c_str());
-      break;
-    default:
-      break;  // a kind this helper does not know
+  if (kind == wh::Kind::kNavigationDecided || kind == wh::Kind::kPermissionDecided ||
+      kind == wh::Kind::kDownloadDecided) {
+    if (const auto request = RequestOf(payload)) Answer(*request, payload);
+    return;
+  }
+  const bool viewCall =
+      DispatchMessage<wh::SetVisible, wh::SetBounds, wh::SetTransparentBackground, wh::MoveFocus, wh::ApplySettings,
+                      wh::AddStartScript, wh::ExecuteScript, wh::Navigate, wh::NavigateToString, wh::MapHostToFolder>(
+          kind, payload, [this](const auto& call) {
+            if (HostedView* view = View(call.controller)) On(*view, call);
+          });
+  // A kind of neither list (a newer plug-in's) reaches nothing.
+  if (!viewCall) {
+    DispatchMessage<wh::Ping, wh::CreateEnvironment, wh::CreateController, wh::CloseController, wh::ShowFileDialog,
+                    wh::PostKeyDown, wh::OpenWebAddress>(kind, payload,
+                                                         [this](const auto& message) { this->On(message); });
   }
 }
 
-void WebHostSession::CreateView(std::uint32_t controller, NativeWindow parentWindow) {
+void WebHostSession::On(const wh::Ping& ping) { Send(wh::Pong{ping.sequence}); }
+
+void WebHostSession::On(const wh::CreateEnvironment& create) {
+  userDataFolder_ = create.userDataFolder;
+  server_.WithEnvironment(userDataFolder_, [this, life = life_.Watch()](std::shared_ptr<WebKitWebEnvironment> made) {
+    if (life.Alive()) Send(wh::EnvironmentCreated{made != nullptr});
+  });
+}
+
+void WebHostSession::On(const wh::CreateController& create) {
+  const std::uint32_t controller = create.controller;
+  const auto parentWindow = static_cast<NativeWindow>(create.parentWindow);
   pendingViews_.insert(controller);
-  const std::weak_ptr<bool> alive = alive_;
-  server_.WithEnvironment(userDataFolder_, [this, alive, controller, parentWindow](std::shared_ptr<WebEnvironment> environment) {
-    if (!alive.lock()) return;
+  server_.WithEnvironment(userDataFolder_, [this, life = life_.Watch(), controller,
+                                            parentWindow](std::shared_ptr<WebKitWebEnvironment> environment) {
+    if (!life.Alive()) return;
     if (!environment) {
       if (pendingViews_.erase(controller) != 0) Send(wh::ControllerCreated{controller, false});
       return;
     }
-    environment->CreateController(parentWindow, [this, alive, controller, parentWindow](std::unique_ptr<WebController> made) {
-      // Closed by the plug-in while it was being made: not wanted any more.
-      if (!alive.lock() || pendingViews_.erase(controller) == 0) return;
-      auto* webKit = dynamic_cast<WebKitWebController*>(made.get());
-      if (!webKit) {
-        Send(wh::ControllerCreated{controller, false});
-        return;
-      }
-      made.release();
-      views_[controller] =
-          std::make_unique<HostedView>(*this, controller, std::unique_ptr<WebKitWebController>(webKit), parentWindow);
-      Send(wh::ControllerCreated{controller, true});
-    });
+    environment->CreateWebKitController(
+        parentWindow, [this, life, controller, parentWindow](std::unique_ptr<WebKitWebController> made) {
+          // Closed by the plug-in while it was being made: not wanted any more.
+          if (!life.Alive() || pendingViews_.erase(controller) == 0) return;
+          if (!made) {
+            Send(wh::ControllerCreated{controller, false});
+            return;
+          }
+          views_[controller] = std::make_unique<HostedView>(*this, controller, std::move(made), parentWindow);
+          Send(wh::ControllerCreated{controller, true});
+        });
   });
 }
 
-void WebHostSession::ShowFileDialog(const wh::ShowFileDialog& shown) {
+void WebHostSession::On(const wh::CloseController& close) {
+  pendingViews_.erase(close.controller);
+  views_.erase(close.controller);
+}
+
+void WebHostSession::On(const wh::PostKeyDown& key) {
+  X11KeyPoster().PostKeyDown(static_cast<NativeWindow>(key.window), key.virtualKey);
+}
+
+void WebHostSession::On(const wh::OpenWebAddress& address) { GioShell().OpenWebAddress(address.uri.c_str()); }
+
+void WebHostSession::On(HostedView& view, const wh::SetVisible& call) { view.Controller().SetVisible(call.visible); }
+
+void WebHostSession::On(HostedView& view, const wh::SetBounds& call) { view.SetBounds(call); }
+
+void WebHostSession::On(HostedView& view, const wh::SetTransparentBackground&) {
+  view.Controller().SetTransparentBackground();
+}
+
+void WebHostSession::On(HostedView& view, const wh::MoveFocus&) { view.Controller().MoveFocus(); }
+
+void WebHostSession::On(HostedView& view, const wh::ApplySettings& call) {
+  view.Controller().ApplySettings(WebViewSettings{call.scriptEnabled, call.defaultScriptDialogsEnabled,
+                                                  call.webMessagesEnabled, call.defaultContextMenusEnabled,
+                                                  call.devToolsEnabled});
+}
+
+void WebHostSession::On(HostedView& view, const wh::AddStartScript& call) {
+  view.Controller().AddScriptAtDocumentStart(call.script);
+}
+
+void WebHostSession::On(HostedView& view, const wh::ExecuteScript& call) {
+  WebView::ScriptCompletion completion;
+  if (call.script != 0) {
+    completion = [this, life = life_.Watch(), controller = call.controller,
+                  script = call.script](const std::string& resultJson) {
+      if (life.Alive()) Send(wh::ScriptDone{controller, script, resultJson});
+    };
+  }
+  view.Controller().ExecuteScript(call.text, std::move(completion));
+}
+
+void WebHostSession::On(HostedView& view, const wh::Navigate& call) { view.Controller().Navigate(call.uri); }
+
+void WebHostSession::On(HostedView& view, const wh::NavigateToString& call) {
+  view.Controller().NavigateToString(call.html);
+}
+
+void WebHostSession::On(HostedView& view, const wh::MapHostToFolder& call) {
+  view.Controller().MapHostToFolder(call.hostName, call.folder);
+}
+
+void WebHostSession::On(const wh::ShowFileDialog& shown) {
   FileDialogRequest request;
   request.save = shown.save;
   for (const wh::FileFilterRecord& filter : shown.filters) request.filters.push_back({filter.description, filter.patterns});
@@ -245,8 +231,8 @@ void WebHostSession::ShowFileDialog(const wh::ShowFileDialog& shown) {
   request.defaultExtension = shown.defaultExtension;
   const std::uint32_t dialog = shown.dialog;
   const bool opened = GtkFileDialog(&server_.Log(), static_cast<NativeWindow>(shown.transientFor))
-                          .Show(request, [this, alive = std::weak_ptr<bool>(alive_), dialog](std::optional<std::string> path) {
-                            if (alive.lock()) Send(wh::FileDialogClosed{dialog, path.has_value(), path.value_or("")});
+                          .Show(request, [this, life = life_.Watch(), dialog](std::optional<std::string> path) {
+                            if (life.Alive()) Send(wh::FileDialogClosed{dialog, path.has_value(), path.value_or("")});
                           });
   if (!opened) {
     Send(wh::FileDialogClosed{dialog, false, ""});

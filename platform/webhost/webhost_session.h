@@ -1,7 +1,5 @@
 #pragma once
 
-#include <glib.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/lifetime.h"
 #include "platform/native_window.h"
+#include "platform/remote/descriptor_timer.h"
 #include "platform/remote/frame_channel.h"
 #include "platform/remote/message_codec.h"
 #include "platform/remote/webhost_protocol.h"
@@ -53,24 +53,43 @@ class WebHostSession {
   void OnFrame(Frame& frame);
   void OnClosed();
   bool Answer(std::uint32_t request, std::string_view payload);
+  // Refuses the questions whose time is up, and waits for the next.
+  void OnQuestionTimer();
   HostedView* View(std::uint32_t controller);
-  void CreateView(std::uint32_t controller, NativeWindow parentWindow);
-  void ShowFileDialog(const webhost::ShowFileDialog& request);
-  static gboolean OnQuestionTimeout(gpointer question);
+
+  // The plug-in's messages, one handler a kind.
+  void On(const webhost::Ping& ping);
+  void On(const webhost::CreateEnvironment& create);
+  void On(const webhost::CreateController& create);
+  void On(const webhost::CloseController& close);
+  void On(const webhost::ShowFileDialog& shown);
+  void On(const webhost::PostKeyDown& key);
+  void On(const webhost::OpenWebAddress& address);
+  // Calls on one view, once it is found.
+  static void On(HostedView& view, const webhost::SetVisible& call);
+  static void On(HostedView& view, const webhost::SetBounds& call);
+  static void On(HostedView& view, const webhost::SetTransparentBackground& call);
+  static void On(HostedView& view, const webhost::MoveFocus& call);
+  static void On(HostedView& view, const webhost::ApplySettings& call);
+  static void On(HostedView& view, const webhost::AddStartScript& call);
+  void On(HostedView& view, const webhost::ExecuteScript& call);
+  static void On(HostedView& view, const webhost::Navigate& call);
+  static void On(HostedView& view, const webhost::NavigateToString& call);
+  static void On(HostedView& view, const webhost::MapHostToFolder& call);
 
   UiScheduler& scheduler_;
   WebHostServer& server_;
   FrameChannel channel_;
   bool greeted_ = false;
   std::string userDataFolder_;
-  bool environmentAsked_ = false;
   std::map<std::uint32_t, std::unique_ptr<HostedView>> views_;
   // Asked for and not yet made.
   std::set<std::uint32_t> pendingViews_;
-  std::map<std::uint32_t, std::unique_ptr<Question>> questions_;
+  std::map<std::uint32_t, Question> questions_;
+  DescriptorTimer questionTimer_;
   std::uint32_t lastRequestId_ = 0;
   std::uint32_t lastDownloadId_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime life_;
 };
 
 }  // namespace platform

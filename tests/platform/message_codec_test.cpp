@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/remote/webhost_protocol.h"
+#include "tests/support/allocation_guard.h"
 
 namespace platform {
 namespace {
@@ -74,6 +77,54 @@ TEST(MessageCodecTest, CountsAndLengthsBeyondThePayloadAreRefusedWithoutReservin
   text(std::uint32_t{1});
   text(std::uint32_t{1000});  // script length
   EXPECT_FALSE(DecodeMessage<webhost::AddStartScript>(text.Take() + "short"));
+}
+
+// A list count is bounded by what the rest can hold at the smallest item (a
+// filter: two empty counts, 8 bytes; a pattern: an empty text, 4 bytes), so
+// a lying count reserves nothing, whatever the frame's size. Each payload
+// has as many bytes left as its count: one byte per item, too few for any.
+TEST(MessageCodecTest, AListCountBeyondTheSmallestItemsTheRestHoldsReservesNothing) {
+  constexpr std::uint32_t kCount = 1u << 20;
+  MessageWriter filters;
+  filters(std::uint32_t{1});
+  filters(std::uint64_t{0});
+  filters(false);
+  filters(kCount);
+  const std::string manyFilters = filters.Take() + std::string(kCount, '\0');
+
+  MessageWriter patterns;
+  patterns(std::uint32_t{1});
+  patterns(std::uint64_t{0});
+  patterns(false);
+  patterns(std::uint32_t{1});
+  patterns(std::string("Audio"));
+  patterns(kCount);
+  const std::string manyPatterns = patterns.Take() + std::string(kCount, '\0');
+
+  for (const std::string* payload : {&manyFilters, &manyPatterns}) {
+    testsupport::AllocationGuard guard;
+    EXPECT_FALSE(DecodeMessage<ShowFileDialog>(*payload));
+    EXPECT_LT(guard.BytesAllocated(), 4096);
+  }
+}
+
+TEST(MessageCodecTest, ListsOfTheSmallestItemsComeBackWhole) {
+  ShowFileDialog dialog = SampleDialog();
+  dialog.filters.assign(1000, webhost::FileFilterRecord{});
+  dialog.filters.back().patterns.assign(1000, std::string());
+  const auto back = DecodeMessage<ShowFileDialog>(EncodeMessage(dialog));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->filters.size(), 1000u);
+  EXPECT_EQ(back->filters.back().patterns.size(), 1000u);
+  EXPECT_EQ(back->defaultExtension, "orrinvale");
+}
+
+// The bound is only as good as its agreement with what the writer writes.
+TEST(MessageCodecTest, TheSmallestEncodingIsWhatTheWriterWritesForEmptyTextsAndLists) {
+  EXPECT_EQ(MinimumEncodedBytes<webhost::FileFilterRecord>(), EncodeMessage(webhost::FileFilterRecord{}).size());
+  EXPECT_EQ(MinimumEncodedBytes<ShowFileDialog>(), EncodeMessage(ShowFileDialog{}).size());
+  EXPECT_EQ(MinimumEncodedBytes<webhost::SetBounds>(), EncodeMessage(webhost::SetBounds{}).size());
+  EXPECT_EQ(MinimumEncodedBytes<webhost::DownloadEnded>(), EncodeMessage(webhost::DownloadEnded{}).size());
 }
 
 }  // namespace

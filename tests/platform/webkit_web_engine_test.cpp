@@ -59,8 +59,9 @@ class WebKitBackingTest : public testing::Test {
     std::filesystem::create_symlink("../secret.html", root + "/site/link.html");
 
     engine = new WebKitWebEngine;
-    std::shared_ptr<WebEnvironment>* made = &environment;
-    ASSERT_TRUE(engine->CreateEnvironment(root + "/data", [made](std::shared_ptr<WebEnvironment> e) { *made = e; }));
+    std::shared_ptr<WebKitWebEnvironment>* made = &environment;
+    ASSERT_TRUE(engine->CreateWebKitEnvironment(root + "/data",
+                                                [made](std::shared_ptr<WebKitWebEnvironment> e) { *made = e; }));
     ASSERT_TRUE(RunLoopUntil([] { return environment != nullptr; }));
   }
   static void TearDownTestSuite() {
@@ -109,7 +110,7 @@ class WebKitBackingTest : public testing::Test {
 
   static inline std::string root;
   static inline WebKitWebEngine* engine = nullptr;
-  static inline std::shared_ptr<WebEnvironment> environment;
+  static inline std::shared_ptr<WebKitWebEnvironment> environment;
   testsupport::ForeignX11Window parent{320, 240};
   RecordingEvents events;
   std::unique_ptr<WebController> controller;
@@ -239,20 +240,19 @@ TEST_F(WebKitBackingTest, InTheClientAreaOfAWindowOfThisProcessTheViewIsAChildWi
   MarkClientContainer(window, container);
   const NativeWindow id = GDK_WINDOW_XID(gtk_widget_get_window(window));
   bool done = false;
-  std::unique_ptr<WebController> inside;
-  environment->CreateController(id, [&](std::unique_ptr<WebController> made) {
+  std::unique_ptr<WebKitWebController> inside;
+  environment->CreateWebKitController(id, [&](std::unique_ptr<WebKitWebController> made) {
     inside = std::move(made);
     done = true;
   });
   ASSERT_TRUE(RunLoopUntil([&] { return done; }));
   ASSERT_NE(inside, nullptr);
-  auto* webkit = static_cast<WebKitWebController*>(inside.get());
-  EXPECT_EQ(webkit->Plug(), nullptr);
-  EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(webkit->WebKitView())), container);
+  EXPECT_EQ(inside->Plug(), nullptr);
+  EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(inside->WebKitView())), container);
   inside->SetBounds({0, 0, 100, 50});  // the container sizes it
   inside->MoveFocus();
   inside->SetVisible(false);
-  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(webkit->WebKitView())));
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(inside->WebKitView())));
   inside->Close();
   EXPECT_EQ(gtk_bin_get_child(GTK_BIN(container)), nullptr);
   gtk_widget_destroy(window);

@@ -11,14 +11,21 @@ namespace {
 constinit thread_local int activeGuards = 0;
 constinit thread_local long allocations = 0;
 constinit thread_local long deallocations = 0;
+constinit thread_local long bytesAllocated = 0;
+
+void Count(std::size_t bytes) {
+  if (activeGuards == 0) return;
+  ++allocations;
+  bytesAllocated += static_cast<long>(bytes);
+}
 
 void* Allocate(std::size_t bytes) {
-  if (activeGuards > 0) ++allocations;
+  Count(bytes);
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
 void* AllocateAligned(std::size_t bytes, std::align_val_t alignment) {
-  if (activeGuards > 0) ++allocations;
+  Count(bytes);
   const auto align = static_cast<std::size_t>(alignment);
   // aligned_alloc wants a size that is a multiple of the alignment.
   const std::size_t rounded = (bytes + align - 1) / align * align;
@@ -43,7 +50,8 @@ void* AllocateAlignedOrThrow(std::size_t bytes, std::align_val_t alignment) {
 
 }  // namespace
 
-AllocationGuard::AllocationGuard() : allocationsAtStart_(allocations), deallocationsAtStart_(deallocations) {
+AllocationGuard::AllocationGuard()
+    : allocationsAtStart_(allocations), deallocationsAtStart_(deallocations), bytesAtStart_(bytesAllocated) {
   ++activeGuards;
 }
 
@@ -52,6 +60,8 @@ AllocationGuard::~AllocationGuard() { --activeGuards; }
 long AllocationGuard::Allocations() const { return allocations - allocationsAtStart_; }
 
 long AllocationGuard::Deallocations() const { return deallocations - deallocationsAtStart_; }
+
+long AllocationGuard::BytesAllocated() const { return bytesAllocated - bytesAtStart_; }
 
 }  // namespace testsupport
 

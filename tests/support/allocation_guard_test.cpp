@@ -25,6 +25,7 @@ TEST(AllocationGuard, CountsEveryFormOfNewAndDeleteOnItsThread) {
   kept.push_back(new Wide);
   kept.push_back(new (std::nothrow) int(3));
   EXPECT_EQ(guard.Allocations(), 4);
+  EXPECT_EQ(guard.BytesAllocated(), static_cast<long>(2 * sizeof(int) + 100 + sizeof(Wide)));
   delete static_cast<int*>(kept[0]);
   delete[] static_cast<char*>(kept[1]);
   delete static_cast<Wide*>(kept[2]);

@@ -1,7 +1,7 @@
 #include "tests/clap/harness/byte_streams.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
 #include <utility>
 
 namespace clapharness {
@@ -29,7 +29,9 @@ ByteInStream::ByteInStream(std::vector<std::uint8_t> bytes, std::uint64_t bytesP
     if (self->position_ >= self->failAfter_) return -1;
     const std::uint64_t left = self->bytes_.size() - self->position_;
     const std::uint64_t n = std::min({size, left, self->bytesPerRead_, self->failAfter_ - self->position_});
-    std::memcpy(buffer, self->bytes_.data() + self->position_, n);
+    // An empty vector's data() may be null, which memcpy must never get.
+    const auto from = self->bytes_.begin() + static_cast<std::ptrdiff_t>(self->position_);
+    std::copy_n(from, n, static_cast<std::uint8_t*>(buffer));
     self->position_ += n;
     return static_cast<std::int64_t>(n);
   };
