@@ -35,15 +35,14 @@ void Orrinvale::LoadAutosave() {
 
 void Orrinvale::WriteAutosaveWhenDue() {
   if (!autosaveDirty) return;
-  if (ProcessClockMs() - lastAutosaveMs <= kAutosaveIntervalMs) return;
+  if (autosaveClockMs() - lastAutosaveMs <= kAutosaveIntervalMs) return;
   WritePendingAutosave();
 }
 
 void Orrinvale::WritePendingAutosave() {
   if (!autosaveDirty) return;
   autosaveDirty = false;
-  const double previousMs = lastAutosaveMs;
-  lastAutosaveMs = ProcessClockMs();
+  lastAutosaveMs = autosaveClockMs();
   const std::string path = AutosaveFilePath(services.userFolders);
   if (path.empty()) return;
   platform::CreateFolderWithParents(path.substr(0, path.rfind('/')));
@@ -52,10 +51,9 @@ void Orrinvale::WritePendingAutosave() {
     autosaveFailureLogged = false;
     return;
   }
-  // The previous file stays whole; a later tick tries again once the
-  // second since the last write has passed.
+  // The previous file stays whole. The attempt counts as the last write, so
+  // the next one comes a second later, not on every tick of a full disk.
   autosaveDirty = true;
-  lastAutosaveMs = previousMs;
   if (!autosaveFailureLogged) {
     autosaveFailureLogged = true;
     log.Write(platform::LogLevel::Error, "the autosave could not be written to \"%s\"", path.c_str());
