@@ -50,13 +50,16 @@ void LoadSettings(const std::string& path, DeviceSettings& settings) {
   }
 }
 
-bool StoreSettings(const std::string& path, const DeviceSettings& settings) {
-  if (path.empty()) return false;
+bool StoreSettings(const std::string& path, const DeviceSettings& settings, std::string* failure) {
+  if (path.empty()) {
+    if (failure) *failure = "No folder for the settings is known";
+    return false;
+  }
   // Read again, so that lines written meanwhile by hand stay.
   ProfileText file = ReadProfile(path);
   WriteDeviceSettings(settings, file);
   const std::string text = file.Text();
-  return platform::WriteFileReplacing(path, text.data(), text.size());
+  return platform::WriteFileReplacing(path, text.data(), text.size(), failure);
 }
 
 }  // namespace plugkit

@@ -47,7 +47,8 @@ void Orrinvale::WritePendingAutosave() {
   if (path.empty()) return;
   platform::CreateFolderWithParents(path.substr(0, path.rfind('/')));
   plugkit::StateChunk chunk;
-  if (SaveState(chunk) && WriteProjectFile(path, chunk)) {
+  std::string failure = "The state could not be saved";
+  if (SaveState(chunk) && WriteProjectFile(path, chunk, &failure)) {
     autosaveFailureLogged = false;
     return;
   }
@@ -56,6 +57,7 @@ void Orrinvale::WritePendingAutosave() {
   autosaveDirty = true;
   if (!autosaveFailureLogged) {
     autosaveFailureLogged = true;
-    log.Write(platform::LogLevel::Error, "the autosave could not be written to \"%s\"", path.c_str());
+    log.Write(platform::LogLevel::Error, "the autosave could not be written to \"%s\": %s", path.c_str(),
+              failure.c_str());
   }
 }

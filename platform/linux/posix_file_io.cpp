@@ -55,6 +55,15 @@ std::string FollowLinks(const std::string& path) {
   return {};
 }
 
+// Only a regular file, or a name that is free, may be replaced: a pipe or a
+// device that a link points at stays what it is.
+bool MayReplace(const std::string& path, std::string* failure) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT || FailWithErrno(failure);
+  if (S_ISDIR(info.st_mode)) return Fail(failure, g_strerror(EISDIR));
+  return S_ISREG(info.st_mode) || Fail(failure, "It is not a regular file");
+}
+
 bool ReadAll(int fd, std::uint8_t* bytes, std::size_t size, std::string* failure) {
   while (size > 0) {
     const ssize_t n = read(fd, bytes, size);
@@ -147,6 +156,7 @@ bool WriteFileReplacing(const std::string& linkOrPath, const void* data, std::si
   if (linkOrPath.back() == '/') return Fail(failure, g_strerror(EISDIR));
   const std::string path = FollowLinks(linkOrPath);
   if (path.empty()) return FailWithErrno(failure);
+  if (!MayReplace(path, failure)) return false;
   const std::string folder = FolderOf(path);
   std::string temporary = folder + "/.partial-XXXXXX";
   const int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0666);

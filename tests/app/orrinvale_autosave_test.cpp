@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,20 @@ TEST_F(OrrinvaleAutosaveTest, AFailedWriteIsTriedAgainASecondLaterAndReportedOnc
   tickUntil(6000.0);
   EXPECT_EQ(attempts, (std::vector<double>{5450.0}));
   EXPECT_EQ(failures(), 2) << "a new failure after a success is reported again";
+}
+
+TEST_F(OrrinvaleAutosaveTest, AnAutosaveLinkedToAPipeLeavesThePipeAndIsLogged) {
+  std::filesystem::create_directories(PathOf("Orrinvale"));
+  ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(PathOf("pipe"), Path());
+  std::unique_ptr<Orrinvale> synth = Start();
+  synth->HandlePageLoaded();
+  synth->SetParamFromView(kParamVolume, 0.3);
+  synth->WritePendingAutosave();
+  EXPECT_EQ(std::filesystem::status(PathOf("pipe")).type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+  EXPECT_EQ(log.Texts(platform::LogLevel::Error),
+            std::vector<std::string>{"the autosave could not be written to \"" + Path() + "\": It is not a regular file"});
 }
 
 TEST_F(OrrinvaleAutosaveTest, AProgramKilledWhileWritingLeavesAWholeFile) {
