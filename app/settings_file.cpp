@@ -8,6 +8,7 @@
 #include "app/device_settings_file.h"
 #include "app/profile_text.h"
 #include "platform/file_io.h"
+#include "platform/path_in_folder.h"
 #include "synth/product_data_folder.h"
 
 namespace plugkit {
@@ -36,8 +37,7 @@ ProfileText ReadProfile(const std::string& path) {
 }  // namespace
 
 std::string SettingsFilePath(const std::string& localAppData) {
-  const std::string folder = ProductDataFolder(localAppData);
-  return folder.empty() ? std::string() : folder + "/settings.ini";
+  return platform::PathInFolder(ProductDataFolder(localAppData), "settings.ini");
 }
 
 void LoadSettings(const std::string& path, DeviceSettings& settings) {

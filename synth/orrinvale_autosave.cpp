@@ -4,6 +4,7 @@
 
 #include "core/state_chunk.h"
 #include "platform/file_io.h"
+#include "platform/path_in_folder.h"
 #include "synth/orrinvale.h"
 #include "synth/product_data_folder.h"
 #include "synth/project_file.h"
@@ -17,8 +18,8 @@ const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_
 }  // namespace
 
 std::string AutosaveFilePath(const platform::UserFolders* folders) {
-  const std::string folder = folders != nullptr ? ProductDataFolder(folders->LocalAppData()) : std::string();
-  return folder.empty() ? std::string() : folder + "/autosave.orrinvale";
+  if (folders == nullptr) return std::string();
+  return platform::PathInFolder(ProductDataFolder(folders->LocalAppData()), "autosave.orrinvale");
 }
 
 double ProcessClockMs() {

@@ -1,4 +1,5 @@
 #include "platform/file_io.h"
+#include "platform/path_in_folder.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -49,7 +50,7 @@ std::string FollowLinks(const std::string& path) {
     }
     const std::string next = target;
     g_free(target);
-    current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
+    current = next.front() == '/' ? next : PathInFolder(FolderOf(current), next);
   }
   errno = ELOOP;
   return {};
@@ -158,7 +159,7 @@ bool WriteFileReplacing(const std::string& linkOrPath, const void* data, std::si
   if (path.empty()) return FailWithErrno(failure);
   if (!MayReplace(path, failure)) return false;
   const std::string folder = FolderOf(path);
-  std::string temporary = folder + "/.partial-XXXXXX";
+  std::string temporary = PathInFolder(folder, ".partial-XXXXXX");
   const int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return FailWithErrno(failure);
   if (!FillTemporary(fd, path, data, size, failure)) {
