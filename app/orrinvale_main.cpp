@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
   pluginServices.shell = &shell;
   pluginServices.userFolders = &folders;
   pluginServices.logSink = &log;
+  // A project or folder list that could not be saved is reported in a box.
+  pluginServices.messageBox = &messageBox;
   const plugkit::StandaloneServices hostServices{devices, messageBox, metrics, pluginServices,
                                                  plugkit::MakeWebView2HostFactory(webServices)};
   const plugkit::ProgramWindowServices windowServices{windows, dialogs, messageBox, capture, shell, metrics};

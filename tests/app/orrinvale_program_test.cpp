@@ -1,9 +1,11 @@
 // The program "orrinvale" itself under Xvfb: a screenshot of the window with
-// the real page, one running copy, the end by a signal, and the start on a
+// the real page, one running copy, the end by a signal (also from inside a
+// box or dialog), a failed save told to the user, and the start on a
 // machine without a sound server.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +153,18 @@ bool PressKey(const std::string& title, KeySym key, unsigned modifiers = 0) {
   }
   XCloseDisplay(display);
   return window != 0;
+}
+
+// Types text into the window titled title, key by key.
+bool TypeText(const std::string& title, const std::string& text) {
+  for (const char c : text) {
+    const bool upper = c >= 'A' && c <= 'Z';
+    const std::string name = c == '/' ? "slash" : c == '.' ? "period" : c == '-' ? "minus" : c == '_' ? "underscore"
+                                                                                                   : std::string(1, upper ? c - 'A' + 'a' : c);
+    const KeySym key = XStringToKeysym(name.c_str());
+    if (key == NoSymbol || !PressKey(title, key, upper || c == '_' ? ShiftMask : 0)) return false;
+  }
+  return true;
 }
 
 template <class Done>
@@ -329,6 +343,32 @@ TEST_F(OrrinvaleProgramTest, ASignalEndsTheProgramWhileABoxOrTheDialogIsOpenAndT
     EXPECT_EQ(program.WaitForExit(10s), 0) << c.title;
     EXPECT_TRUE(std::filesystem::exists(autosave)) << c.title;
   }
+}
+
+// A project saved over a link to a pipe leaves the pipe and tells the user.
+TEST_F(OrrinvaleProgramTest, AProjectThatCannotBeSavedIsReportedInABox) {
+  const std::string pipe = temporary.Path() + "/pipe";
+  const std::string link = temporary.Path() + "/song.orrinvale";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_symlink(pipe, link);
+  Program program({"--no-io"}, {"GDK_CORE_DEVICE_EVENTS=1"});
+  ASSERT_TRUE(WaitFor([] { return WindowShowsThePage("Orrinvale"); }, 30s));
+  // The page's "Save project" button, by the keyboard.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressKey("Orrinvale", XK_Tab));
+  ASSERT_TRUE(PressKey("Orrinvale", XK_Return));
+  ASSERT_TRUE(WaitFor([] { return ShownWindowTitles().count("Save As") > 0; }, 10s));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(TypeText("Save As", link));
+  // The first Return takes the name's completion, the second saves.
+  ASSERT_TRUE(PressKey("Save As", XK_Return));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(PressKey("Save As", XK_Return));
+  ASSERT_TRUE(WaitFor([] { return ShownWindowTitles().count("Confirm Save As") > 0; }, 10s));
+  ASSERT_TRUE(PressKey("Confirm Save As", XK_y, Mod1Mask));
+  EXPECT_TRUE(WaitFor([] { return ShownWindowTitles().count("Error") > 0; }, 10s)) << "no box says the save failed";
+  EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(10s), 0);
 }
 
 TEST_F(OrrinvaleProgramTest, WithoutASoundServerTheUserIsToldAndNothingHangs) {
