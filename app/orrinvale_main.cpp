@@ -21,6 +21,7 @@
 #include "platform/linux/gtk_file_dialog.h"
 #include "platform/linux/gtk_main_window.h"
 #include "platform/linux/gtk_message_box.h"
+#include "platform/linux/gtk_modal_loops.h"
 #include "platform/linux/rt_audio_midi_devices.h"
 #include "platform/linux/stderr_log_sink.h"
 #include "platform/linux/webkit_web_engine.h"
@@ -32,9 +33,22 @@
 
 namespace {
 
-gboolean EndOnSignal(gpointer program) {
-  static_cast<plugkit::ProgramWindow*>(program)->Destroy();
-  return G_SOURCE_REMOVE;
+// A session that ends, a service manager or Ctrl+C: the program ends as
+// when the user closes the window, also from inside a box or dialog.
+struct ProgramEnd {
+  GMainLoop* loop;
+  platform::GtkModalLoops& modals;
+  bool requested = false;
+};
+
+gboolean EndOnSignal(gpointer data) {
+  auto* end = static_cast<ProgramEnd*>(data);
+  end->requested = true;
+  // The modals' loops return first; the outer one then returns to main,
+  // which tears down with nothing of the program's on the stack.
+  end->modals.EndAll();
+  g_main_loop_quit(end->loop);
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -68,9 +82,10 @@ int main(int argc, char** argv) {
   plugkit::SharedEnvironment sharedEnvironment;
   const plugkit::WebView2HostServices webServices{engine, sharedEnvironment, folders, metrics, shell, network};
   platform::RtAudioMidiDevices devices;
-  platform::GtkMessageBox messageBox;
+  platform::GtkModalLoops modals;
+  platform::GtkMessageBox messageBox(modals);
   platform::GtkMainWindowFactory windows;
-  platform::GtkDialogRunner dialogs;
+  platform::GtkDialogRunner dialogs(modals);
   platform::GdkWindowCapture capture;
 
   plugkit::HostServices pluginServices;
@@ -79,11 +94,18 @@ int main(int argc, char** argv) {
   pluginServices.shell = &shell;
   pluginServices.userFolders = &folders;
   pluginServices.logSink = &log;
+  // A project or folder list that could not be saved is reported in a box.
+  pluginServices.messageBox = &messageBox;
   const plugkit::StandaloneServices hostServices{devices, messageBox, metrics, pluginServices,
                                                  plugkit::MakeWebView2HostFactory(webServices)};
   const plugkit::ProgramWindowServices windowServices{windows, dialogs, messageBox, capture, shell, metrics};
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  // From before the start, whose boxes may be the first thing shown.
+  ProgramEnd end{loop, modals};
+  const guint signalSources[] = {g_unix_signal_add(SIGTERM, &EndOnSignal, &end),
+                                 g_unix_signal_add(SIGINT, &EndOnSignal, &end),
+                                 g_unix_signal_add(SIGHUP, &EndOnSignal, &end)};
   std::unique_ptr<plugkit::ProgramWindow> program;
   try {
     std::unique_ptr<plugkit::StandaloneHost> host =
@@ -95,21 +117,20 @@ int main(int argc, char** argv) {
     if (options.noAudioIO || !options.screenshotPath.empty()) host->noAudioIO = true;
     host->Bootstrap();
     host->ApplyAudioSettings();
-    program = std::make_unique<plugkit::ProgramWindow>(std::move(host), windowServices,
-                                                       [loop] { g_main_loop_quit(loop); });
-    if (!program->Create()) return 1;
+    // Told to end during the start: the host's own teardown, no window.
+    if (!end.requested) {
+      program = std::make_unique<plugkit::ProgramWindow>(std::move(host), windowServices,
+                                                         [loop] { g_main_loop_quit(loop); });
+      if (!program->Create()) return 1;
+    }
   } catch (const std::exception&) {
     return 1;
   }
   shown = program.get();
-  // A session that ends, or Ctrl+C, closes the window as the user would.
-  g_unix_signal_add(SIGTERM, &EndOnSignal, shown);
-  g_unix_signal_add(SIGINT, &EndOnSignal, shown);
-  g_unix_signal_add(SIGHUP, &EndOnSignal, shown);
-
-  g_main_loop_run(loop);
+  if (program) g_main_loop_run(loop);
   shown = nullptr;
   program.reset();
+  for (const guint source : signalSources) g_source_remove(source);
   g_main_loop_unref(loop);
   return 0;
 }

@@ -201,7 +201,10 @@ void ProgramWindow::TakeModeScreenshot() {
     return;
   }
   window_->StopTimer(kScreenshotTimer);
-  CaptureWindowToPng(services_.capture, window_->ClientWindow(), host_->screenshotPath);
+  if (!CaptureWindowToPng(services_.capture, window_->ClientWindow(), host_->screenshotPath)) {
+    host_->plugin->log.Write(platform::LogLevel::Error, "the screenshot could not be saved to \"%s\"",
+                             host_->screenshotPath.c_str());
+  }
   Destroy();
 }
 

@@ -8,6 +8,7 @@
 #include "app/device_settings_file.h"
 #include "app/profile_text.h"
 #include "platform/file_io.h"
+#include "platform/path_in_folder.h"
 #include "synth/product_data_folder.h"
 
 namespace plugkit {
@@ -36,8 +37,7 @@ ProfileText ReadProfile(const std::string& path) {
 }  // namespace
 
 std::string SettingsFilePath(const std::string& localAppData) {
-  const std::string folder = ProductDataFolder(localAppData);
-  return folder.empty() ? std::string() : folder + "/settings.ini";
+  return platform::PathInFolder(ProductDataFolder(localAppData), "settings.ini");
 }
 
 void LoadSettings(const std::string& path, DeviceSettings& settings) {
@@ -50,13 +50,16 @@ void LoadSettings(const std::string& path, DeviceSettings& settings) {
   }
 }
 
-bool StoreSettings(const std::string& path, const DeviceSettings& settings) {
-  if (path.empty()) return false;
+bool StoreSettings(const std::string& path, const DeviceSettings& settings, std::string* failure) {
+  if (path.empty()) {
+    if (failure) *failure = "No folder for the settings is known";
+    return false;
+  }
   // Read again, so that lines written meanwhile by hand stay.
   ProfileText file = ReadProfile(path);
   WriteDeviceSettings(settings, file);
   const std::string text = file.Text();
-  return platform::WriteFileReplacing(path, text.data(), text.size());
+  return platform::WriteFileReplacing(path, text.data(), text.size(), failure);
 }
 
 }  // namespace plugkit

@@ -18,7 +18,8 @@ std::string SettingsFilePath(const std::string& localAppData);
 // product folder, with its parents, when it is missing.
 void LoadSettings(const std::string& path, DeviceSettings& settings);
 // Writes the thirteen keys into the file, keeping its other lines, by
-// replacing the whole file in one step. False when it could not be written.
-bool StoreSettings(const std::string& path, const DeviceSettings& settings);
+// replacing the whole file in one step. False when it could not be written;
+// then `failure`, when given, says why.
+bool StoreSettings(const std::string& path, const DeviceSettings& settings, std::string* failure = nullptr);
 
 }  // namespace plugkit

@@ -15,12 +15,14 @@ bool StandaloneHost::LoadSettingsFile() {
 }
 
 void StandaloneHost::StoreSettingsFile() {
-  if (StoreSettings(settingsFilePath, currentSettings)) return;
-  plugin->log.Write(platform::LogLevel::Error, "the settings could not be saved to \"%s\"", settingsFilePath.c_str());
+  std::string failure;
+  if (StoreSettings(settingsFilePath, currentSettings, &failure)) return;
+  plugin->log.Write(platform::LogLevel::Error, "the settings could not be saved to \"%s\": %s",
+                    settingsFilePath.c_str(), failure.c_str());
   if (settingsFailureReported_) return;
   settingsFailureReported_ = true;
-  services_.messageBox.Show(MessageOwner(), "The settings could not be saved to:\n" + settingsFilePath, "Error",
-                            platform::MessageBoxButtons::Ok);
+  services_.messageBox.Show(MessageOwner(), "The settings could not be saved to:\n" + settingsFilePath + "\n\n" + failure,
+                            "Error", platform::MessageBoxButtons::Ok);
 }
 
 }  // namespace plugkit

@@ -3,6 +3,7 @@
 #include <stb_image_write.h>
 
 #include "platform/file_io.h"
+#include "platform/path_in_folder.h"
 
 namespace plugkit {
 namespace {
@@ -45,7 +46,7 @@ bool CaptureWindowToPng(platform::WindowCapture& capture, platform::NativeWindow
 std::string ScreenshotFileName(const std::string& temporaryFolder, const std::tm& localTime) {
   char stamp[32];
   if (std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &localTime) == 0) return std::string();
-  std::string name = temporaryFolder + "/Orrinvale_screenshot_" + stamp + ".png";
+  std::string name = platform::PathInFolder(temporaryFolder, std::string("Orrinvale_screenshot_") + stamp + ".png");
   return name.size() > kMaxScreenshotPathLength ? std::string() : name;
 }
 

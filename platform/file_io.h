@@ -22,7 +22,10 @@ bool ReadRegularFile(const std::string& path, std::int64_t maxBytes, std::vector
 // in the same folder, flushed to the disk and renamed over the old one, so a
 // failure at any step leaves the old file as it was. When `path` is a
 // symbolic link, the file it points to is replaced and the link stays.
-// False when any byte or step failed.
+// Only a regular file or a missing one is replaced: a folder ("Is a
+// directory"), pipe, device or socket ("It is not a regular file") at
+// `path` or at the end of its links fails and stays as it is. False when
+// any byte or step failed.
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size,
                         std::string* failure = nullptr);
 

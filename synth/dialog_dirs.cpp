@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/path_in_folder.h"
 #include "synth/product_data_folder.h"
 
 namespace {
@@ -23,8 +24,7 @@ std::string_view Keepable(const std::string& folder) {
 }  // namespace
 
 std::string DialogDirsFilePath(const std::string& localAppData) {
-  const std::string folder = ProductDataFolder(localAppData);
-  return folder.empty() ? std::string() : folder + "/dialogdirs.txt";
+  return platform::PathInFolder(ProductDataFolder(localAppData), "dialogdirs.txt");
 }
 
 DialogDirs ParseDialogDirs(std::string_view text) {

@@ -99,7 +99,7 @@ class Orrinvale final : public OrrinvaleApiBase {
   // on the UI thread. LoadAutosave restores the file, when there is one.
   void LoadAutosave();
   // The idle tick's writer: a change is written on the first tick more
-  // than a second after the last write.
+  // than a second after the last attempt.
   void WriteAutosaveWhenDue();
   // Writes a change still unwritten at once (before a page reload reads
   // the file again, and at the end). A failed write stays due.
@@ -134,7 +134,9 @@ class Orrinvale final : public OrrinvaleApiBase {
   // Changes count for the autosave once it has been loaded.
   bool autosaveArmed = false;
   bool autosaveDirty = false;
+  // The time of the last write attempt, failed or not, on autosaveClockMs.
   double lastAutosaveMs = 0.0;
+  std::function<double()> autosaveClockMs = &ProcessClockMs;
   // A failed write is logged once until a write succeeds again.
   bool autosaveFailureLogged = false;
 

@@ -4,6 +4,7 @@
 
 #include "core/state_chunk.h"
 #include "platform/file_io.h"
+#include "platform/path_in_folder.h"
 #include "synth/orrinvale.h"
 #include "synth/product_data_folder.h"
 #include "synth/project_file.h"
@@ -17,8 +18,8 @@ const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_
 }  // namespace
 
 std::string AutosaveFilePath(const platform::UserFolders* folders) {
-  const std::string folder = folders != nullptr ? ProductDataFolder(folders->LocalAppData()) : std::string();
-  return folder.empty() ? std::string() : folder + "/autosave.orrinvale";
+  if (folders == nullptr) return std::string();
+  return platform::PathInFolder(ProductDataFolder(folders->LocalAppData()), "autosave.orrinvale");
 }
 
 double ProcessClockMs() {
@@ -35,29 +36,29 @@ void Orrinvale::LoadAutosave() {
 
 void Orrinvale::WriteAutosaveWhenDue() {
   if (!autosaveDirty) return;
-  if (ProcessClockMs() - lastAutosaveMs <= kAutosaveIntervalMs) return;
+  if (autosaveClockMs() - lastAutosaveMs <= kAutosaveIntervalMs) return;
   WritePendingAutosave();
 }
 
 void Orrinvale::WritePendingAutosave() {
   if (!autosaveDirty) return;
   autosaveDirty = false;
-  const double previousMs = lastAutosaveMs;
-  lastAutosaveMs = ProcessClockMs();
+  lastAutosaveMs = autosaveClockMs();
   const std::string path = AutosaveFilePath(services.userFolders);
   if (path.empty()) return;
   platform::CreateFolderWithParents(path.substr(0, path.rfind('/')));
   plugkit::StateChunk chunk;
-  if (SaveState(chunk) && WriteProjectFile(path, chunk)) {
+  std::string failure = "The state could not be saved";
+  if (SaveState(chunk) && WriteProjectFile(path, chunk, &failure)) {
     autosaveFailureLogged = false;
     return;
   }
-  // The previous file stays whole; a later tick tries again once the
-  // second since the last write has passed.
+  // The previous file stays whole. The attempt counts as the last write, so
+  // the next one comes a second later, not on every tick of a full disk.
   autosaveDirty = true;
-  lastAutosaveMs = previousMs;
   if (!autosaveFailureLogged) {
     autosaveFailureLogged = true;
-    log.Write(platform::LogLevel::Error, "the autosave could not be written to \"%s\"", path.c_str());
+    log.Write(platform::LogLevel::Error, "the autosave could not be written to \"%s\": %s", path.c_str(),
+              failure.c_str());
   }
 }

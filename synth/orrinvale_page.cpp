@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/log_sink.h"
+#include "platform/path_in_folder.h"
 #include "platform/shell.h"
 #include "platform/user_folders.h"
 #include "synth/maker_page.h"
@@ -198,7 +199,7 @@ void Orrinvale::ChooseDownloadPath(const char* fileName, std::string& outPath) {
     return;  // the host's choice stands
   }
   // A safe name is at most 255 bytes, within the 256 the path may add.
-  outPath = desktop + "/" + plugkit::SafeDownloadFileName(fileName != nullptr ? fileName : "");
+  outPath = platform::PathInFolder(desktop, plugkit::SafeDownloadFileName(fileName != nullptr ? fileName : ""));
 }
 
 void Orrinvale::HandleDownloadDone(const char* path) { ShowDownloadNotice(*this, "Downloaded file to ", path); }

@@ -1,5 +1,7 @@
 #include "synth/product_data_folder.h"
 
+#include "platform/path_in_folder.h"
+
 namespace {
 
 constexpr const char* kProductFolderName = "Orrinvale";
@@ -7,6 +9,5 @@ constexpr const char* kProductFolderName = "Orrinvale";
 }  // namespace
 
 std::string ProductDataFolder(const std::string& localAppData) {
-  if (localAppData.empty()) return std::string();
-  return localAppData + "/" + kProductFolderName;
+  return platform::PathInFolder(localAppData, kProductFolderName);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/path_in_folder.h"
 #include "webview/download_file_name.h"
 #include "webview/iweb_view.h"
 #include "core/utf8_text.h"
@@ -284,7 +285,7 @@ void WebView2Host::OnDownloadStarting(platform::DownloadStarting& args) {
     args.cancel = true;
   }
   const std::string fileName = SafeDownloadFileName(args.resultFilePath);
-  std::string outPath = services_.folders.Desktop() + "/" + fileName;
+  std::string outPath = platform::PathInFolder(services_.folders.Desktop(), fileName);
   owner_.ChooseDownloadPath(fileName.c_str(), outPath);
   args.resultFilePath = IsValidUtf8(outPath) ? UnusedDownloadPath(outPath) : std::string();
   if (args.download) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/file_io.h"
+#include "platform/path_in_folder.h"
 
 namespace platform {
 namespace {
@@ -35,7 +36,9 @@ bool SocketAddress(const std::string& path, sockaddr_un& address) {
 }  // namespace
 
 FlockInstanceLock::FlockInstanceLock(std::string folder, std::string name)
-    : folder_(std::move(folder)), lockPath_(folder_ + "/" + name + ".lock"), socketPath_(folder_ + "/" + name + ".socket") {}
+    : folder_(std::move(folder)),
+      lockPath_(PathInFolder(folder_, name + ".lock")),
+      socketPath_(PathInFolder(folder_, name + ".socket")) {}
 
 FlockInstanceLock::~FlockInstanceLock() {
   if (watch_ != 0) g_source_remove(watch_);
@@ -49,7 +52,7 @@ FlockInstanceLock::~FlockInstanceLock() {
 std::string FlockInstanceLock::DefaultFolder() {
   const char* runtime = g_getenv("XDG_RUNTIME_DIR");
   if (runtime && g_path_is_absolute(runtime)) return runtime;
-  return std::string(g_get_user_cache_dir()) + "/Orrinvale";
+  return PathInFolder(g_get_user_cache_dir(), "Orrinvale");
 }
 
 bool FlockInstanceLock::Acquire() {

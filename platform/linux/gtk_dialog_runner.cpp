@@ -66,11 +66,13 @@ class ShownDialog final : public DialogControls {
 
   ~ShownDialog() override { gtk_widget_destroy(window_); }
 
-  int Run(NativeWindow owner) {
+  int Run(NativeWindow owner, GtkModalLoops& modals) {
     SetDialogOwner(GTK_WINDOW(window_), owner);
     events_.OnInit(*this);
     gtk_widget_show_all(window_);
-    if (!ended_) {
+    // OnInit may have shown a box, during which the program was told to end.
+    if (!ended_ && !modals.Ending()) {
+      const GtkModalLoops::Entry open(modals, [this] { EndDialog(kCancelId); });
       loop_ = g_main_loop_new(nullptr, FALSE);
       g_main_loop_run(loop_);
       g_main_loop_unref(loop_);
@@ -225,9 +227,9 @@ class ShownDialog final : public DialogControls {
 }  // namespace
 
 int GtkDialogRunner::RunModal(NativeWindow owner, const DialogTemplate& dialog, DialogEvents& events) {
-  if (!gdk_display_get_default()) return -1;
+  if (!gdk_display_get_default() || modals_.Ending()) return -1;
   ShownDialog shown(dialog, events);
-  return shown.Run(owner);
+  return shown.Run(owner, modals_);
 }
 
 }  // namespace platform

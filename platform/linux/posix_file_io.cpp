@@ -1,4 +1,5 @@
 #include "platform/file_io.h"
+#include "platform/path_in_folder.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -49,10 +50,19 @@ std::string FollowLinks(const std::string& path) {
     }
     const std::string next = target;
     g_free(target);
-    current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
+    current = next.front() == '/' ? next : PathInFolder(FolderOf(current), next);
   }
   errno = ELOOP;
   return {};
+}
+
+// Only a regular file, or a name that is free, may be replaced: a pipe or a
+// device that a link points at stays what it is.
+bool MayReplace(const std::string& path, std::string* failure) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT || FailWithErrno(failure);
+  if (S_ISDIR(info.st_mode)) return Fail(failure, g_strerror(EISDIR));
+  return S_ISREG(info.st_mode) || Fail(failure, "It is not a regular file");
 }
 
 bool ReadAll(int fd, std::uint8_t* bytes, std::size_t size, std::string* failure) {
@@ -147,8 +157,9 @@ bool WriteFileReplacing(const std::string& linkOrPath, const void* data, std::si
   if (linkOrPath.back() == '/') return Fail(failure, g_strerror(EISDIR));
   const std::string path = FollowLinks(linkOrPath);
   if (path.empty()) return FailWithErrno(failure);
+  if (!MayReplace(path, failure)) return false;
   const std::string folder = FolderOf(path);
-  std::string temporary = folder + "/.partial-XXXXXX";
+  std::string temporary = PathInFolder(folder, ".partial-XXXXXX");
   const int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return FailWithErrno(failure);
   if (!FillTemporary(fd, path, data, size, failure)) {

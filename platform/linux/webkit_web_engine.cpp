@@ -11,6 +11,7 @@
 #include "platform/linux/webkit_page_folder.h"
 #include "platform/linux/webkit_sandbox.h"
 #include "platform/linux/webkit_web_controller.h"
+#include "platform/path_in_folder.h"
 #include "platform/web_view.h"
 
 namespace platform {
@@ -64,8 +65,8 @@ void IgnoreLateXErrors() {
 WebKitWebEnvironment::WebKitWebEnvironment(const std::string& userDataFolder) {
   WebKitWebsiteDataManager* data = nullptr;
   if (!userDataFolder.empty()) {
-    const std::string dataFolder = userDataFolder + "/data";
-    const std::string cacheFolder = userDataFolder + "/cache";
+    const std::string dataFolder = PathInFolder(userDataFolder, "data");
+    const std::string cacheFolder = PathInFolder(userDataFolder, "cache");
     data = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
                                                     dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(),
                                                     nullptr));

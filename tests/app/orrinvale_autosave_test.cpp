@@ -2,21 +2,25 @@
 // page load, written within about a second of a change and at most once a
 // second, restored on the next start and on page reloads, written at the
 // end, never left half written (a program killed while writing, a full
-// disk), and written on a later tick after a failure.
+// disk), and after a failure tried again a second later, reported once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/fake/fake_ui_scheduler.h"
+#include "platform/fake/recording_log_sink.h"
 #include "platform/fake/fake_user_folders.h"
 #include "synth/orrinvale.h"
 #include "synth/orrinvale_params.h"
@@ -36,6 +40,7 @@ class OrrinvaleAutosaveTest : public testsupport::FolderFixture {
     plugkit::InstanceContext context;
     context.services.userFolders = &folders;
     context.services.uiScheduler = &scheduler;
+    context.services.logSink = &log;
     auto synth = std::make_unique<Orrinvale>(context);
     synth->AnnounceAllParams(plugkit::ChangeOrigin::Reset);
     return synth;
@@ -63,6 +68,7 @@ class OrrinvaleAutosaveTest : public testsupport::FolderFixture {
 
   platform::FakeUserFolders folders;
   platform::FakeUiScheduler scheduler;
+  platform::RecordingLogSink log;
 };
 
 TEST_F(OrrinvaleAutosaveTest, TheFirstChangeAfterThePageLoadIsWrittenWithinASecondAndRestoredNextTime) {
@@ -165,6 +171,65 @@ TEST_F(OrrinvaleAutosaveTest, AFullDiskLeavesThePreviousFileWholeAndTheWriteIsTr
   std::unique_ptr<Orrinvale> next = Start();
   next->HandlePageLoaded();
   EXPECT_DOUBLE_EQ(Volume(*next), 80.0);
+}
+
+TEST_F(OrrinvaleAutosaveTest, AFailedWriteIsTriedAgainASecondLaterAndReportedOncePerFailingRun) {
+  std::unique_ptr<Orrinvale> synth = Start();
+  double now = 0.0;
+  synth->autosaveClockMs = [&now] { return now; };
+  synth->HandlePageLoaded();
+  // A file where the product's folder belongs: no write can succeed.
+  Put("Orrinvale", "in the way");
+  std::vector<double> attempts;
+  const auto tickUntil = [&](double endMs) {
+    for (; now <= endMs; now += 50.0) {
+      const double before = synth->lastAutosaveMs;
+      synth->OnIdleTick();
+      if (synth->lastAutosaveMs != before) attempts.push_back(now);
+    }
+  };
+  const auto failures = [&] {
+    std::vector<std::string> texts = log.Texts(platform::LogLevel::Error);
+    return std::count_if(texts.begin(), texts.end(),
+                         [](const std::string& text) { return text.find("autosave") != std::string::npos; });
+  };
+
+  now = 1200.0;
+  synth->SetParamFromView(kParamVolume, 0.3);
+  now = 1250.0;
+  tickUntil(3400.0);
+  EXPECT_EQ(attempts, (std::vector<double>{1250.0, 2300.0, 3350.0}));
+  EXPECT_TRUE(synth->autosaveDirty) << "the change is still due";
+  EXPECT_EQ(failures(), 1) << "one report for the whole failing run";
+
+  std::filesystem::remove(PathOf("Orrinvale"));
+  attempts.clear();
+  tickUntil(4500.0);
+  EXPECT_EQ(attempts, std::vector<double>{4400.0});
+  EXPECT_FALSE(synth->autosaveDirty);
+  EXPECT_TRUE(FileIsWhole());
+
+  std::filesystem::remove_all(PathOf("Orrinvale"));
+  Put("Orrinvale", "in the way again");
+  synth->SetParamFromView(kParamVolume, 0.5);
+  attempts.clear();
+  tickUntil(6000.0);
+  EXPECT_EQ(attempts, (std::vector<double>{5450.0}));
+  EXPECT_EQ(failures(), 2) << "a new failure after a success is reported again";
+}
+
+TEST_F(OrrinvaleAutosaveTest, AnAutosaveLinkedToAPipeLeavesThePipeAndIsLogged) {
+  std::filesystem::create_directories(PathOf("Orrinvale"));
+  ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(PathOf("pipe"), Path());
+  std::unique_ptr<Orrinvale> synth = Start();
+  synth->HandlePageLoaded();
+  synth->SetParamFromView(kParamVolume, 0.3);
+  synth->WritePendingAutosave();
+  EXPECT_EQ(std::filesystem::status(PathOf("pipe")).type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+  EXPECT_EQ(log.Texts(platform::LogLevel::Error),
+            std::vector<std::string>{"the autosave could not be written to \"" + Path() + "\": It is not a regular file"});
 }
 
 TEST_F(OrrinvaleAutosaveTest, AProgramKilledWhileWritingLeavesAWholeFile) {

@@ -1,15 +1,18 @@
 // The program "orrinvale" itself under Xvfb: a screenshot of the window with
-// the real page, one running copy, the end by a signal, and the start on a
+// the real page, one running copy, the end by a signal (also from inside a
+// box or dialog), a failed save told to the user, and the start on a
 // machine without a sound server.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 // After gtest: X11 defines None and Bool.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -101,6 +104,67 @@ std::set<std::string> ShownWindowTitles() {
   }
   XCloseDisplay(display);
   return titles;
+}
+
+// The shown top-level window titled title; 0 when there is none.
+Window ShownWindow(Display* display, const std::string& title) {
+  Window found = 0;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      XWindowAttributes attributes;
+      char* name = nullptr;
+      if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+          XFetchName(display, children[i], &name) != 0 && name != nullptr && title == name) {
+        found = children[i];
+      }
+      if (name != nullptr) XFree(name);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  return found;
+}
+
+// Presses and releases a key with modifiers in the window titled title, as
+// a keyboard would; false when there is no such window.
+bool PressKey(const std::string& title, KeySym key, unsigned modifiers = 0) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Window window = ShownWindow(display, title);
+  if (window != 0) {
+    // No window manager hands out the focus here.
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XKeyEvent event{};
+    event.display = display;
+    event.window = window;
+    event.root = DefaultRootWindow(display);
+    event.time = CurrentTime;
+    event.same_screen = True;
+    event.state = modifiers;
+    event.keycode = XKeysymToKeycode(display, key);
+    event.type = KeyPress;
+    XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
+    event.type = KeyRelease;
+    XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
+    XSync(display, False);
+  }
+  XCloseDisplay(display);
+  return window != 0;
+}
+
+// Types text into the window titled title, key by key.
+bool TypeText(const std::string& title, const std::string& text) {
+  for (const char c : text) {
+    const bool upper = c >= 'A' && c <= 'Z';
+    const std::string name = c == '/' ? "slash" : c == '.' ? "period" : c == '-' ? "minus" : c == '_' ? "underscore"
+                                                                                                   : std::string(1, upper ? c - 'A' + 'a' : c);
+    const KeySym key = XStringToKeysym(name.c_str());
+    if (key == NoSymbol || !PressKey(title, key, upper || c == '_' ? ShiftMask : 0)) return false;
+  }
+  return true;
 }
 
 template <class Done>
@@ -230,6 +294,81 @@ TEST_F(OrrinvaleProgramTest, ASecondStartHandsOverToTheFirstAndASignalEndsItClea
   Program third({"--screenshot", temporary.Path() + "/again.png"});
   EXPECT_EQ(third.WaitForExit(30s), 0);
   EXPECT_TRUE(std::filesystem::exists(temporary.Path() + "/again.png"));
+}
+
+// A signal ends the program through its teardown, whatever box or dialog
+// it has open: at the start, and with the window up.
+TEST_F(OrrinvaleProgramTest, ASignalEndsTheProgramWhileABoxIsOpenAtTheStart) {
+  const std::string data = std::string(getenv("XDG_DATA_HOME")) + "/Orrinvale";
+  std::filesystem::create_directories(data);
+  std::ofstream(data + "/settings.ini") << "[audio]\r\ndriver=1\r\noutdev=system\r\n";
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    Program program({}, {"JACK_DEFAULT_SERVER=orrinvale-no-such-server", "JACK_NO_START_SERVER=1"});
+    ASSERT_TRUE(WaitFor([] { return ShownWindowTitles().count("Error") > 0; }, 20s)) << signal;
+    program.Signal(signal);
+    EXPECT_EQ(program.WaitForExit(10s), 0) << signal;
+  }
+  std::filesystem::remove(data + "/settings.ini");
+}
+
+TEST_F(OrrinvaleProgramTest, ASignalEndsTheProgramWhileABoxOrTheDialogIsOpenAndTheAutosaveIsWritten) {
+  const std::string autosave = std::string(getenv("XDG_DATA_HOME")) + "/Orrinvale/autosave.orrinvale";
+  const struct {
+    KeySym key;
+    const char* title;
+    int signal;
+  } cases[] = {
+      {XK_s, "Screenshot Saved", SIGTERM},
+      {XK_comma, "Preferences", SIGHUP},
+      {XK_s, "Screenshot Saved", SIGINT},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(autosave);
+    // GTK takes the keys sent below only as core events.
+    Program program({"--no-io"}, {"GDK_CORE_DEVICE_EVENTS=1"});
+    ASSERT_TRUE(WaitFor([] { return WindowShowsThePage("Orrinvale"); }, 30s)) << c.title;
+    // Changes on the page: the keyboard moves to the "Visuals" switch and
+    // flips it. The first change is written at once; the second is due,
+    // and written by the teardown unless a tick came first.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(PressKey("Orrinvale", XK_Tab));
+    ASSERT_TRUE(PressKey("Orrinvale", XK_Return));
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(autosave); }, 10s)) << c.title;
+    std::filesystem::remove(autosave);
+    ASSERT_TRUE(PressKey("Orrinvale", XK_Return));
+    // The page sends its view state after 300 ms of quiet.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(PressKey("Orrinvale", c.key, ControlMask | (c.key == XK_s ? ShiftMask : 0)));
+    ASSERT_TRUE(WaitFor([&] { return ShownWindowTitles().count(c.title) > 0; }, 10s)) << c.title;
+    program.Signal(c.signal);
+    EXPECT_EQ(program.WaitForExit(10s), 0) << c.title;
+    EXPECT_TRUE(std::filesystem::exists(autosave)) << c.title;
+  }
+}
+
+// A project saved over a link to a pipe leaves the pipe and tells the user.
+TEST_F(OrrinvaleProgramTest, AProjectThatCannotBeSavedIsReportedInABox) {
+  const std::string pipe = temporary.Path() + "/pipe";
+  const std::string link = temporary.Path() + "/song.orrinvale";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_symlink(pipe, link);
+  Program program({"--no-io"}, {"GDK_CORE_DEVICE_EVENTS=1"});
+  ASSERT_TRUE(WaitFor([] { return WindowShowsThePage("Orrinvale"); }, 30s));
+  // The page's "Save project" button, by the keyboard.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(PressKey("Orrinvale", XK_Tab));
+  ASSERT_TRUE(PressKey("Orrinvale", XK_Return));
+  ASSERT_TRUE(WaitFor([] { return ShownWindowTitles().count("Save As") > 0; }, 10s));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(TypeText("Save As", link));
+  // The first Return takes the name's completion, the second saves.
+  ASSERT_TRUE(PressKey("Save As", XK_Return));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(PressKey("Save As", XK_Return));
+  ASSERT_TRUE(WaitFor([] { return ShownWindowTitles().count("Confirm Save As") > 0; }, 10s));
+  ASSERT_TRUE(PressKey("Confirm Save As", XK_y, Mod1Mask));
+  EXPECT_TRUE(WaitFor([] { return ShownWindowTitles().count("Error") > 0; }, 10s)) << "no box says the save failed";
+  EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(10s), 0);
 }
 
 TEST_F(OrrinvaleProgramTest, WithoutASoundServerTheUserIsToldAndNothingHangs) {

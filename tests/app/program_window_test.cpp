@@ -207,6 +207,12 @@ TEST_F(ProgramWindowTest, SaveScreenshotOffersToOpenTheFileOrSaysItFailed) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(shell.openedFiles, std::vector<std::string>{path});
 
+  // A temporary folder named with a separator at its end.
+  setenv("TMPDIR", (folder.string() + "/").c_str(), 1);
+  program->OnCommand(kCommandSaveScreenshot);
+  EXPECT_EQ(messages.shown.back().text.find("Screenshot saved to:\n" + folder.string() + "/Orrinvale_screenshot_"), 0u)
+      << messages.shown.back().text;
+
   capture.image.reset();  // a minimized window has no area
   program->OnCommand(kCommandSaveScreenshot);
   EXPECT_EQ(messages.shown.back().text, "Failed to save screenshot");

@@ -113,6 +113,38 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
+struct SignedFieldCase {
+  const char* name;
+  std::uint32_t field;
+  const char* text;
+};
+
+class SignedFieldRoundTripTest : public testing::TestWithParam<SignedFieldCase> {};
+
+// The buffer size and the sample rate are signed numbers in the file.
+TEST_P(SignedFieldRoundTripTest, IsWrittenAsASignedDecimalAndReadsBackAsItWas) {
+  DeviceSettings written;
+  written.bufferSize = GetParam().field;
+  written.sampleRate = GetParam().field;
+  plugkit::ProfileText file;
+  plugkit::WriteDeviceSettings(written, file);
+  const std::string text = file.Text();
+  EXPECT_NE(text.find(std::string("\r\nbuffer=") + GetParam().text + "\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string("\r\nsr=") + GetParam().text + "\r\n"), std::string::npos) << text;
+  EXPECT_EQ(ReadFrom(text), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignedFieldRoundTripTest,
+                         testing::Values(SignedFieldCase{"MinusOne", 0xFFFFFFFFu, "-1"},
+                                         SignedFieldCase{"Lowest", 0x80000000u, "-2147483648"},
+                                         SignedFieldCase{"MinusTwo", 0xFFFFFFFEu, "-2"},
+                                         SignedFieldCase{"Zero", 0u, "0"},
+                                         SignedFieldCase{"One", 1u, "1"},
+                                         SignedFieldCase{"Highest", 0x7FFFFFFFu, "2147483647"}),
+                         [](const testing::TestParamInfo<SignedFieldCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(SettingsReadLongTest, LongNamesReadWhole) {
   const std::string name(300, 'n');
   const DeviceSettings settings = ReadFrom("[audio]\r\noutdev=" + name + "\r\n[midi]\r\nindev=" + name + "\r\n");

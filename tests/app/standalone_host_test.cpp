@@ -4,6 +4,7 @@
 #include "app/standalone_host.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -160,6 +161,19 @@ TEST_F(StandaloneHostTest, ASettingsFileThatCannotBeWrittenIsReportedOnceAndTheP
   EXPECT_EQ(messages.shown[0].caption, "Error");
   EXPECT_NE(messages.shown[0].text.find("settings.ini"), std::string::npos);
   EXPECT_TRUE(host->ApplyAudioSettings());
+}
+
+TEST_F(StandaloneHostTest, ASettingsFileLinkedToAPipeLeavesThePipeAndTellsTheUserWhere) {
+  std::filesystem::create_directories(PathOf("Orrinvale"));
+  ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(PathOf("pipe"), PathOf("Orrinvale/settings.ini"));
+  Build();
+  host->Bootstrap();
+  EXPECT_EQ(std::filesystem::status(PathOf("pipe")).type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_symlink(PathOf("Orrinvale/settings.ini")));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text,
+            "The settings could not be saved to:\n" + PathOf("Orrinvale/settings.ini") + "\n\nIt is not a regular file");
 }
 
 // Device buffers of these sizes render in sub-blocks of at most 64 frames

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,6 +146,38 @@ TEST_F(FileIoTest, WritesThroughSymbolicLinksAndKeepsThem) {
   names = Names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"chain", "dangling", "loop1", "loop2", "real", "song"}));
+}
+
+// Run as root, a replacing write through a link to a device node would
+// replace the device itself.
+TEST_F(FileIoTest, APipeOrDeviceIsNeverReplacedWhetherNamedOrLinkedTo) {
+  ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+  // A device node of the test's own where the rights allow one; elsewhere
+  // the system's, which this user cannot replace anyway.
+  const bool ownDevice = mknod(PathOf("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  const std::string device = ownDevice ? PathOf("null") : "/dev/null";
+  ASSERT_TRUE(ownDevice || geteuid() != 0) << "root may make device nodes";
+  fs::create_directory(folder / "sub");
+  fs::create_symlink(folder / "fifo", folder / "to-fifo");
+  fs::create_symlink(device, folder / "to-device");
+  fs::create_symlink("to-fifo", folder / "chain-to-fifo");
+  fs::create_symlink("sub", folder / "to-sub");
+  const std::pair<std::string, std::string> refused[] = {
+      {PathOf("fifo"), "It is not a regular file"},       {PathOf("to-fifo"), "It is not a regular file"},
+      {PathOf("chain-to-fifo"), "It is not a regular file"}, {PathOf("to-device"), "It is not a regular file"},
+      {PathOf("to-sub"), "Is a directory"},
+  };
+  for (const auto& [path, reason] : refused) {
+    std::string failure;
+    EXPECT_FALSE(platform::WriteFileReplacing(path, "abc", 3, &failure)) << path;
+    EXPECT_EQ(failure, reason) << path;
+  }
+  EXPECT_EQ(fs::status(folder / "fifo").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::status(device).type(), fs::file_type::character);
+  EXPECT_TRUE(fs::is_symlink(folder / "to-fifo"));
+  EXPECT_TRUE(fs::is_symlink(folder / "to-device"));
+  EXPECT_TRUE(fs::is_empty(folder / "sub"));
+  for (const std::string& name : Names()) EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
 }
 
 TEST_F(FileIoTest, CreatesAFolderWithEveryMissingParent) {

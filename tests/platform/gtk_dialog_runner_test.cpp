@@ -1,6 +1,7 @@
 // Dialogs from templates on GTK under Xvfb: the user's choices and clicks
 // are notified, the program's own selections are not, Escape and the close
-// box are Cancel, Enter is the default button.
+// box are Cancel, Enter is the default button; the end of the program
+// closes every open dialog and box.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/linux/gtk_dialog_runner.h"
+#include "platform/linux/gtk_message_box.h"
 
 namespace {
 
@@ -98,7 +100,8 @@ class GtkDialogRunnerTest : public testing::Test {
                                          {-1, ControlKind::GroupBox, "Group", 2, 2, 116, 54},
                                          {10, ControlKind::DropDownList, "", 10, 20, 80, 100},
                                          {-1, ControlKind::Label, "List", 10, 10, 40, 8}}};
-  platform::GtkDialogRunner runner;
+  platform::GtkModalLoops modals;
+  platform::GtkDialogRunner runner{modals};
   RecordingDialog events;
 };
 
@@ -129,6 +132,28 @@ TEST_F(GtkDialogRunnerTest, EscapeAndTheCloseBoxAreCancel) {
   WhenShown([](GtkWidget* shown) { gtk_button_clicked(GTK_BUTTON(FindNamed(shown, "control-2"))); });
   EXPECT_EQ(runner.RunModal(0, dialog, events), 2);
   EXPECT_EQ(events.notes.size(), 3u);
+}
+
+// A signal that ends the program reaches it inside whatever modal loops
+// run: a box opened from the dialog, here.
+TEST_F(GtkDialogRunnerTest, TheProgramsEndClosesTheDialogAndABoxInsideItAndOpensNoMore) {
+  platform::GtkMessageBox messages(modals);
+  platform::MessageBoxAnswer answer = platform::MessageBoxAnswer::Yes;
+  WhenShown([&](GtkWidget*) {
+    g_timeout_add(20, [](gpointer data) -> gboolean {
+      if (!DialogWindow("Question")) return G_SOURCE_CONTINUE;
+      static_cast<platform::GtkModalLoops*>(data)->EndAll();
+      return G_SOURCE_REMOVE;
+    }, &modals);
+    answer = messages.Show(0, "Go on?", "Question", platform::MessageBoxButtons::YesNo);
+  });
+  EXPECT_EQ(runner.RunModal(0, dialog, events), 2);
+  EXPECT_EQ(answer, platform::MessageBoxAnswer::No);
+  EXPECT_TRUE(events.notes.empty()) << "ended, not cancelled by the user";
+  EXPECT_TRUE(modals.Ending());
+  EXPECT_EQ(runner.RunModal(0, dialog, events), -1);
+  EXPECT_EQ(messages.Show(0, "Go on?", "Question", platform::MessageBoxButtons::YesNo), platform::MessageBoxAnswer::No);
+  EXPECT_EQ(DialogWindow("Test Dialog"), nullptr);
 }
 
 TEST_F(GtkDialogRunnerTest, TimersKeepRunningWhileTheDialogIsOpen) {

@@ -30,6 +30,8 @@ TEST(DialogDirsTest, TheFileLivesInTheProductsFolder) {
   EXPECT_EQ(ProductDataFolder("/home/u/.local/share"), "/home/u/.local/share/Orrinvale");
   EXPECT_EQ(DialogDirsFilePath("/home/u/.local/share"), "/home/u/.local/share/Orrinvale/dialogdirs.txt");
   EXPECT_EQ(DialogDirsFilePath(""), "");
+  EXPECT_EQ(ProductDataFolder("/home/u/.local/share/"), "/home/u/.local/share/Orrinvale");
+  EXPECT_EQ(DialogDirsFilePath("/home/u/.local/share//"), "/home/u/.local/share/Orrinvale/dialogdirs.txt");
 }
 
 TEST(DialogDirsTest, ParsesTheFirstTwoLinesWithoutTheirEndings) {
