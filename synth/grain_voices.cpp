@@ -150,11 +150,12 @@ struct Avx2Lanes {
       return;
     }
     const __m128i pairAt = _mm_min_epi32(at, _mm_set1_epi32(length - 2));
-    const auto pair = [data](int32_t index) { return reinterpret_cast<const __m64*>(data + index); };
-    const __m128 low = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(_mm_cvtsi128_si32(pairAt))),
-                                    pair(_mm_extract_epi32(pairAt, 1)));
-    const __m128 high = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(_mm_extract_epi32(pairAt, 2))),
-                                     pair(_mm_extract_epi32(pairAt, 3)));
+    // Two indices (0 or more) per 64-bit move.
+    const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(pairAt));
+    const uint64_t second = static_cast<uint64_t>(_mm_extract_epi64(pairAt, 1));
+    const auto pair = [data](uint64_t index) { return reinterpret_cast<const __m64*>(data + index); };
+    const __m128 low = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(first & 0xFFFFFFFF)), pair(first >> 32));
+    const __m128 high = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(second & 0xFFFFFFFF)), pair(second >> 32));
     const __m128 firsts = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 seconds = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
     const __m128 onLast = _mm_castsi128_ps(_mm_cmpgt_epi32(at, pairAt));
