@@ -2,21 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "synth/vector_math.h"
+#include "tests/synth/plain_engines.h"
 #include "tests/synth/vector_math_levels.h"
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 struct Lcg {
   uint32_t state;
@@ -57,25 +53,13 @@ struct Expected {
 Expected Reference(const GrainVoices& bank, const std::vector<float>& data) {
   Expected out;
   double partialLeft[8] = {}, partialRight[8] = {};
-  const int len = static_cast<int>(data.size());
   for (int i = 0; i < GrainVoices::kCount; ++i) {
     Grain g = bank.Get(i);
     if (g.active) {
       ++out.sounding;
-      double s = 0;
-      if (g.span > 0 && len > 0) {
-        const double pos = std::clamp(g.span * g.phase + g.startPos, 0.0, len - 1.0);
-        const int at = static_cast<int>(pos);
-        const double f = pos - at;
-        s = data[at] * (1 - f) + data[std::min(at + 1, len - 1)] * f;
-      }
-      const double e = g.phase < g.peak ? 1 - std::cos(kPi * g.phase / g.peak)
-                                        : 1 + std::cos(kPi * (g.phase - g.peak) / (1 - g.peak));
-      g.phase = g.phase + g.phaseInc;
-      const double w = e * 0.5 * s;
+      const double w = plain::VoiceFrame(g, &data);
       partialLeft[i % 8] += w * g.gainLeft;
       partialRight[i % 8] += w * g.gainRight;
-      if (g.phase >= 1) g.active = false;
     }
     out.after.push_back(g);
   }
