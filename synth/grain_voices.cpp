@@ -40,7 +40,8 @@ constexpr double kEnvelopeCosFit[9] = {1.0,
 // and eight per AVX-512 register with FittedEnvelope and the angle's
 // quotient as a product (within an ulp of it). A mask selects lanes;
 // Keep(mask, a) is a where the mask is set and +0 elsewhere, Drop the
-// reverse. Max and Min return b where either is NaN, as the instructions do.
+// reverse. LoadFirst and StoreFirst touch the first `count` lanes' doubles
+// only (1 <= count <= width). Max and Min return b where either is NaN, as the instructions do.
 struct ScalarLanes {
   static constexpr int kWidth = 1;
   using Value = double;
@@ -48,6 +49,8 @@ struct ScalarLanes {
   using One = ScalarLanes;
   static Value Load(const double* p) { return *p; }
   static void Store(double* p, Value a) { *p = a; }
+  static Value LoadFirst(const double* p, int) { return *p; }
+  static void StoreFirst(double* p, int, Value a) { *p = a; }
   static Value Splat(double a) { return a; }
   static Mask LanesOf(uint64_t bits) { return (bits & 1) != 0; }
   static uint64_t BitsOf(Mask m) { return m ? 1 : 0; }
@@ -91,6 +94,12 @@ struct Avx2Lanes {
   using One = OneFittedLane;
   ORRINVALE_STEP_TARGET static Value Load(const double* p) { return _mm256_load_pd(p); }
   ORRINVALE_STEP_TARGET static void Store(double* p, Value a) { _mm256_store_pd(p, a); }
+  ORRINVALE_STEP_TARGET static Value LoadFirst(const double* p, int count) {
+    return _mm256_maskload_pd(p, _mm256_castpd_si256(LanesOf((uint64_t{1} << count) - 1)));
+  }
+  ORRINVALE_STEP_TARGET static void StoreFirst(double* p, int count, Value a) {
+    _mm256_maskstore_pd(p, _mm256_castpd_si256(LanesOf((uint64_t{1} << count) - 1)), a);
+  }
   ORRINVALE_STEP_TARGET static Value Splat(double a) { return _mm256_set1_pd(a); }
   ORRINVALE_STEP_TARGET static Mask LanesOf(uint64_t bits) {
     const __m256i laneBits = _mm256_setr_epi64x(1, 2, 4, 8);
@@ -165,6 +174,12 @@ struct Avx512Lanes {
   using One = OneFittedLane;
   ORRINVALE_STEP_TARGET static Value Load(const double* p) { return _mm512_load_pd(p); }
   ORRINVALE_STEP_TARGET static void Store(double* p, Value a) { _mm512_store_pd(p, a); }
+  ORRINVALE_STEP_TARGET static Value LoadFirst(const double* p, int count) {
+    return _mm512_maskz_loadu_pd(LanesOf((uint64_t{1} << count) - 1), p);
+  }
+  ORRINVALE_STEP_TARGET static void StoreFirst(double* p, int count, Value a) {
+    _mm512_mask_storeu_pd(p, LanesOf((uint64_t{1} << count) - 1), a);
+  }
   ORRINVALE_STEP_TARGET static Value Splat(double a) { return _mm512_set1_pd(a); }
   ORRINVALE_STEP_TARGET static Mask LanesOf(uint64_t bits) { return static_cast<__mmask8>(bits); }
   ORRINVALE_STEP_TARGET static uint64_t BitsOf(Mask m) { return m; }
