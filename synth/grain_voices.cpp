@@ -46,7 +46,6 @@ struct ScalarLanes {
   static constexpr int kWidth = 1;
   using Value = double;
   using Mask = bool;
-  using One = ScalarLanes;
   static Value Load(const double* p) { return *p; }
   static void Store(double* p, Value a) { *p = a; }
   static Value LoadFirst(const double* p, int) { return *p; }
@@ -91,7 +90,6 @@ struct Avx2Lanes {
   static constexpr int kWidth = 4;
   using Value = __m256d;
   using Mask = __m256d;  // all ones in a selected lane
-  using One = OneFittedLane;
   ORRINVALE_STEP_TARGET static Value Load(const double* p) { return _mm256_load_pd(p); }
   ORRINVALE_STEP_TARGET static void Store(double* p, Value a) { _mm256_store_pd(p, a); }
   ORRINVALE_STEP_TARGET static Value LoadFirst(const double* p, int count) {
@@ -171,7 +169,6 @@ struct Avx512Lanes {
   static constexpr int kWidth = 8;
   using Value = __m512d;
   using Mask = __mmask8;
-  using One = OneFittedLane;
   ORRINVALE_STEP_TARGET static Value Load(const double* p) { return _mm512_load_pd(p); }
   ORRINVALE_STEP_TARGET static void Store(double* p, Value a) { _mm512_store_pd(p, a); }
   ORRINVALE_STEP_TARGET static Value LoadFirst(const double* p, int count) {
