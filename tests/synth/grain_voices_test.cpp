@@ -104,6 +104,55 @@ TEST_P(GrainVoicesLevels, RenderAFrameAsTheFormulasSayForEveryNumberOfVoices) {
   }
 }
 
+// Voices reading a sample of ones at gain 1 sound about e * 0.5 each, so
+// every frame of their whole life shows the envelope itself: the formulas' value
+// at the scalar level, within a few ulp of it at the vector levels (a
+// cosine or an angle off by more shows here long before 1e-12). One voice
+// steps alone, five step as a group.
+TEST_P(GrainVoicesLevels, EnvelopesFollowTheFormulasWithinAFewUlpThroughTheirLives) {
+  const bool exact = GetParam() == VectorMathLevel::kScalar;
+  const std::vector<float> ones(4000, 1.0f);
+  for (const int voices : {1, 5}) {
+    for (const double peak : {0.05, 0.3, 0.5, 0.95}) {
+      GrainVoices bank;
+      std::vector<Grain> formulas;
+      for (int i = 0; i < voices; ++i) {
+        Grain g;
+        g.active = true;
+        g.phaseInc = 1.0 / (997 + 10 * i);
+        g.peak = peak;
+        g.gainLeft = 1.0;
+        g.gainRight = 0.5;
+        g.span = 3000.0;
+        bank.Set(i, g);
+        formulas.push_back(g);
+      }
+      int frame = 0;
+      while (bank.Sounding() > 0) {
+        double left[64], right[64];
+        int sounding[64];
+        bank.RenderFrames(ones.data(), static_cast<int32_t>(ones.size()), 64, left, right, sounding);
+        for (int f = 0; f < 64; ++f, ++frame) {
+          double partial[8] = {};
+          for (int i = 0; i < voices; ++i) {
+            if (formulas[i].active) partial[i] += plain::VoiceFrame(formulas[i], &ones);
+          }
+          const double expected = ((partial[0] + partial[1]) + (partial[2] + partial[3])) + partial[4];
+          const std::string what = std::to_string(voices) + " voices, peak " + std::to_string(peak) + ", frame " +
+                                   std::to_string(frame);
+          if (exact) {
+            ASSERT_EQ(left[f], expected) << what;
+          } else {
+            ASSERT_NEAR(left[f], expected, 4e-15) << what;
+          }
+          ASSERT_EQ(right[f], left[f] * 0.5) << what;
+        }
+      }
+      EXPECT_GT(frame, 997);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, GrainVoicesLevels, testing::ValuesIn(SupportedVectorMathLevels()),
                          [](const auto& info) { return std::string(VectorMathLevelName(info.param)); });
 
