@@ -41,7 +41,8 @@ constexpr double kEnvelopeCosFit[9] = {1.0,
 // quotient as a product (within an ulp of it). A mask selects lanes;
 // Keep(mask, a) is a where the mask is set and +0 elsewhere, Drop the
 // reverse. LoadFirst and StoreFirst touch the first `count` lanes' doubles
-// only (1 <= count <= width). Max and Min return b where either is NaN, as the instructions do.
+// only (1 <= count <= width). Max and Min return b where either is NaN, as
+// the instructions do.
 struct ScalarLanes {
   static constexpr int kWidth = 1;
   using Value = double;

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +151,29 @@ TEST_P(GrainVoicesLevels, EnvelopesFollowTheFormulasWithinAFewUlpThroughTheirLiv
       }
       EXPECT_GT(frame, 997);
     }
+  }
+}
+
+// A phase that is not a number never reaches 1, so by the formulas its voice
+// sounds on, alone or in a group, and counts in every frame.
+TEST_P(GrainVoicesLevels, AVoiceWhosePhaseIsNotANumberSoundsOn) {
+  const std::vector<float> noise(1000, 0.25f);
+  for (const int voices : {1, 5}) {
+    GrainVoices bank;
+    for (int i = 0; i < voices; ++i) {
+      Grain g;
+      g.active = true;
+      g.phase = i == 0 ? std::numeric_limits<double>::quiet_NaN() : 0.5;
+      g.phaseInc = 1e-3;
+      g.span = 500.0;
+      bank.Set(i, g);
+    }
+    double left[64], right[64];
+    int sounding[64];
+    bank.RenderFrames(noise.data(), static_cast<int32_t>(noise.size()), 64, left, right, sounding);
+    EXPECT_EQ(bank.Sounding(), voices) << voices << " voices";
+    EXPECT_TRUE(bank.Get(0).active) << voices << " voices";
+    for (int f = 0; f < 64; ++f) ASSERT_EQ(sounding[f], voices) << voices << " voices, frame " << f;
   }
 }
 
