@@ -2,7 +2,9 @@
 // blocks of 512 frames, reported as "core_percent": the share of one core
 // that real-time rendering takes. Two settings: the defaults with both
 // volumes up and a sample loaded, and the heaviest the parameters allow
-// (64 grains sounding, doubling and feedback on).
+// (64 grains sounding, doubling and feedback on). Argument "level": 0 scalar,
+// 1 AVX2, 2 AVX-512 vector math (the program itself runs the best one the
+// processor has).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "core/iparam.h"
 #include "synth/orrinvale.h"
 #include "synth/orrinvale_params.h"
+#include "synth/vector_math.h"
 #include "tests/support/audio_fixtures.h"
 
 namespace {
@@ -60,8 +63,15 @@ void RenderOneSecond(Orrinvale& plugin) {
   benchmark::DoNotOptimize(outputs[0][0]);
 }
 
+bool SelectLevel(benchmark::State& state) {
+  if (UseVectorMathLevel(static_cast<VectorMathLevel>(state.range(0)))) return true;
+  state.SkipWithError("vector level not supported by this processor");
+  return false;
+}
+
 void Measure(benchmark::State& state, Orrinvale& plugin) {
   for (auto _ : state) RenderOneSecond(plugin);
+  UseVectorMathLevel(BestVectorMathLevel());
   // Each iteration is one second of audio, so time per iteration in
   // hundredths of a second is the percentage of one core.
   state.counters["core_percent"] =
@@ -71,13 +81,15 @@ void Measure(benchmark::State& state, Orrinvale& plugin) {
 }
 
 void BM_RenderDefaults(benchmark::State& state) {
+  if (!SelectLevel(state)) return;
   auto plugin = MakePlugin();
   RenderOneSecond(*plugin);
   Measure(state, *plugin);
 }
-BENCHMARK(BM_RenderDefaults)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderDefaults)->ArgName("level")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_RenderWorstCase(benchmark::State& state) {
+  if (!SelectLevel(state)) return;
   auto plugin = MakePlugin();
   Set(*plugin, kParamCh2Density, 120);
   Set(*plugin, kParamCh2DensitySpread, 0);
@@ -90,10 +102,11 @@ void BM_RenderWorstCase(benchmark::State& state) {
   for (int second = 0; second < 2; ++second) RenderOneSecond(*plugin);
   if (plugin->grainEngine.grains.Sounding() < GrainCloudEngine::kGrainCount - 4) {
     state.SkipWithError("the grain cloud did not fill its voices");
+    UseVectorMathLevel(BestVectorMathLevel());
     return;
   }
   Measure(state, *plugin);
 }
-BENCHMARK(BM_RenderWorstCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderWorstCase)->ArgName("level")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -33,11 +33,8 @@ class GrainVoices {
   int RenderFrame(const float* data, int32_t length, double& sumLeft, double& sumRight);
   // RenderFrame for `frames` consecutive frames (0 or more): frame f's sums
   // into sumLeft[f] and sumRight[f], its count of voices into sounding[f].
-  // The same values, computed differently: while few voices sound, all
-  // their envelope cosines of up to kRunFrames frames go into one call.
   void RenderFrames(const float* data, int32_t length, int frames, double* sumLeft, double* sumRight,
                     int* sounding);
-  static constexpr int kRunFrames = 64;
 
   uint64_t active = 0;  // bit i: voice i sounds
   alignas(64) double phase[kCount];
@@ -48,30 +45,4 @@ class GrainVoices {
   alignas(64) double peak[kCount];
   alignas(64) double startPos[kCount];
   alignas(64) double span[kCount];
-  // pi / peak and pi / (1 - peak), kept by Set: the vector levels multiply
-  // by them where the formulas divide (within an ulp of the quotient).
-  alignas(64) double riseScale[kCount];
-  alignas(64) double fallScale[kCount];
-
-
-  // Working space of RenderFrame, meaningless between calls; a member so
-  // that a frame has no stack arrays to clear.
-  struct Workspace {
-    alignas(64) double argument[kCount];
-    alignas(64) double sample[kCount];
-    alignas(64) double rising[kCount];
-    alignas(64) double on[kCount];
-    int voice[kCount];
-  } workspace;
-
-  // Working space of RenderFrames while few voices sound: one entry per
-  // sounding voice and frame, frame after frame, voices in index order.
-  static constexpr int kRunEntries = kRunFrames * kCount;
-  struct RunWorkspace {
-    alignas(64) double argument[kRunEntries];
-    alignas(64) double sample[kRunEntries];
-    uint8_t voice[kRunEntries];
-    bool rising[kRunEntries];
-    int frameEnd[kRunFrames];  // one past frame f's last entry
-  } run;
 };

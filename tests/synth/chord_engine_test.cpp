@@ -5,7 +5,6 @@
 #include <cmath>
 #include <memory>
 #include <algorithm>
-#include <numbers>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -13,86 +12,10 @@
 
 #include "synth/vector_math.h"
 #include "tests/support/allocation_guard.h"
+#include "tests/synth/plain_engines.h"
 #include "tests/synth/vector_math_levels.h"
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-// Channel 1 written out plainly from its formulas, apart from the engine, so
-// that a faster engine cannot change the sound unnoticed.
-struct ReferenceChord {
-  double sampleRate = 44100.0;
-  double volume = 1.0;
-  double rootHz = 220.0;
-  int chordIndex = 0;
-  double detune = 0.3;
-  double lfoRate = 0.1;
-  int inversion = 0;
-  double cutoffHz = 2000.0;
-  double resonance = 0.3;
-
-  double lfoPhase = 0.0;
-  double phase[9] = {};
-  double filterY[2][4] = {};
-  double filterX[2][4] = {};
-
-  double Saw(int voice, double f) {
-    const double dt = (1.0 / sampleRate) * f;
-    double p = phase[voice] + dt;
-    if (p >= 1.0) p = p - 1.0;
-    phase[voice] = p;
-    double c = 0.0;
-    if (dt > 0.0 && p < dt) {
-      const double t = p / dt;
-      c = 2.0 * t - t * t - 1.0;
-    } else if (dt > 0.0 && p > 1.0 - dt) {
-      const double t = (p - 1.0) / dt;
-      c = t * t + 2.0 * t + 1.0;
-    }
-    return (2.0 * p - 1.0) - c;
-  }
-
-  double Filter(int side, double x) {
-    double r = cutoffHz / sampleRate;
-    if (r < 0.0) r = 0.0;
-    if (r > 0.45) r = 0.45;
-    const double fc = r * 1.16;
-    const double fb = (1.0 - 0.15 * (fc * fc)) * (resonance * 4.2);
-    double in = std::tanh(x - fb * filterY[side][3]) * (0.35013 * (fc * fc) * (fc * fc));
-    const double g = 1.0 - fc;
-    for (int stage = 0; stage < 4; ++stage) {
-      double y = filterX[side][stage] * 0.3 + in + g * filterY[side][stage];
-      if (std::fabs(y) < 1e-15) y = 0.0;
-      filterY[side][stage] = y;
-      filterX[side][stage] = in;
-      in = y;
-    }
-    return in;
-  }
-
-  void Frame(double& left, double& right) {
-    static const int intervals[5][4] = {{0, 4, 7, 12}, {0, 4, 7, 11}, {0, 4, 7, 14}, {0, 4, 7, 16}, {0, 4, 11, 14}};
-    lfoPhase = lfoPhase + lfoRate / sampleRate;
-    if (lfoPhase >= 1.0) lfoPhase = lfoPhase - 1.0;
-    const double cents = detune * 20.0;
-    const double down = std::exp2(-cents / 1200.0);
-    const double up = std::exp2(cents / 1200.0);
-    double l = 0.0;
-    double r = 0.0;
-    for (int i = 0; i < 4; ++i) {
-      const int n = inversion + i;
-      const double wobble = std::sin(2.0 * kPi * (0.19 * i + lfoPhase));
-      const double f =
-          std::exp2(15.0 * wobble / 1200.0) * (std::exp2((intervals[chordIndex][n % 4] + 12 * (n / 4)) / 12.0) * rootHz);
-      l += Saw(i, f * down);
-      r += Saw(4 + i, f * up);
-    }
-    const double s = Saw(8, 0.5 * rootHz) * 0.6;
-    left = std::tanh(Filter(0, l * 0.25 + s)) * volume;
-    right = std::tanh(Filter(1, r * 0.25 + s)) * volume;
-  }
-};
 
 struct ChordSetting {
   const char* name;
@@ -103,7 +26,7 @@ struct ChordSetting {
   double cutoffHz, resonance;
 };
 
-void Apply(const ChordSetting& s, ChordEngine& engine, ReferenceChord& reference) {
+void Apply(const ChordSetting& s, ChordEngine& engine, plain::Chord& reference) {
   engine.SetSampleRate(s.sampleRate);
   engine.volume = s.volume;
   engine.rootHz = s.rootHz;
@@ -133,7 +56,7 @@ class ChordGolden : public AtVectorMathLevel<std::tuple<ChordSetting, VectorMath
 // within the vector functions' few ulp at the vector levels.
 TEST_P(ChordGolden, MatchesTheReferenceFrameForFrame) {
   ChordEngine engine;
-  ReferenceChord reference;
+  plain::Chord reference;
   Apply(std::get<0>(GetParam()), engine, reference);
   const bool exact = std::get<1>(GetParam()) == VectorMathLevel::kScalar;
   for (int frame = 0; frame < 48064; ++frame) {

@@ -15,8 +15,9 @@
 
 #include "synth/sample_slots.h"
 #include "synth/vector_math.h"
-#include "tests/synth/vector_math_levels.h"
 #include "tests/support/allocation_guard.h"
+#include "tests/synth/plain_engines.h"
+#include "tests/synth/vector_math_levels.h"
 
 namespace {
 
@@ -51,131 +52,6 @@ void Load(SampleSlots& slots, int slot, std::vector<float> frames, double fileRa
   slots.fileSampleRate = fileRate;
   slots.activeIndex.store(slot, std::memory_order_release);
 }
-
-// Channel 2 written out plainly from its formulas, apart from the engine, so
-// that a faster engine cannot change the sound unnoticed.
-struct ReferenceGrainCloud {
-  struct Voice {
-    bool active = false;
-    double phase = 0, phaseInc = 0, rateHz = 440, gainLeft = 0.7071, gainRight = 0.7071, peak = 0.5;
-    double startPos = 0, span = 0;
-  };
-
-  double sampleRate = 44100, volume = 1, density = 8, densitySpread = 0.5, durationMs = 120;
-  double durationSpread = 0.33, pitchHz = 440, envShape = 0.5, stereoSpread = 0.6, jitter = 0.35;
-  double doublingMix = 0, doublingTimeMs = 20, doublingFeedback = 0;
-  const std::vector<float>* sample = nullptr;
-  double fileRate = 44100;
-
-  Voice voices[64];
-  double playhead = 0, countdown = 0;
-  uint32_t rng = 0x51EED3;
-  std::vector<float> lineLeft = std::vector<float>(65536), lineRight = std::vector<float>(65536);
-  int writeIndex = 0;
-  double lfoPhase = 0;
-  int started = 0;
-
-  static double Guarded(double x, double lo, double hi) { return std::isnan(x) ? (lo + hi) / 2 : std::clamp(x, lo, hi); }
-
-  int Len() const { return sample ? static_cast<int>(sample->size()) : 0; }
-
-  double Draw() {
-    rng = XorShift(rng);
-    return (rng >> 8) / 16777216.0;
-  }
-
-  void Start() {
-    int v = 0;
-    while (v < 64 && voices[v].active) ++v;
-    if (v == 64) return;
-    Voice& g = voices[v];
-    const double u1 = Draw();
-    const double lenFrames = ((2 * u1 - 1) * durationSpread * 0.6 + 1) * (durationMs / 1000) * sampleRate;
-    g.active = true;
-    g.phase = 0;
-    g.phaseInc = 1 / std::max(lenFrames, 1.0);
-    g.rateHz = Guarded(pitchHz, 20, 8000);
-    g.peak = Guarded(envShape, 0, 1) * (0.95 - 0.05) + 0.05;
-    const double u2 = Draw();
-    const double pan = Guarded((2 * u2 - 1) * stereoSpread, -1, 1);
-    const double angle = (pan + 1) * 0.25 * kPi;
-    g.gainLeft = std::cos(angle);
-    g.gainRight = std::sin(angle);
-    Draw();
-    g.span = 0;
-    if (Len() > 0) {
-      g.span = std::max(std::max(lenFrames, 1.0) / sampleRate * fileRate * (g.rateHz / 440), 1.0);
-      const double avail = std::max(Len() - g.span, 0.0);
-      const double base = std::min(avail, playhead);
-      const double u4 = Draw();
-      g.startPos = (u4 * avail - base) * jitter + base;
-    }
-    ++started;
-  }
-
-  double Tap(const std::vector<float>& line, double delay) const {
-    double p = writeIndex - delay;
-    while (p < 0) p += 65536;
-    const int i0 = static_cast<int>(p) % 65536;
-    const int i1 = (i0 + 1) % 65536;
-    const double fr = p - std::floor(p);
-    return line[i0] * (1 - fr) + line[i1] * fr;
-  }
-
-  void Frame(double& outLeft, double& outRight, double& rawLeft, double& rawRight) {
-    const int len = Len();
-    if (len > 0) {
-      const double ratio = sampleRate > 0 ? fileRate / sampleRate : 1;
-      playhead = playhead + (pitchHz / 440) * ratio;
-      if (playhead >= len) playhead -= len;
-      if (playhead < 0) playhead = 0;
-    }
-    countdown = countdown - 1;
-    if (countdown <= 0) {
-      Start();
-      const double u = Draw();
-      countdown = std::max((2 * u - 1) * densitySpread + 1, 0.05) * (sampleRate / density);
-    }
-    int n = 0;
-    double sl = 0, sr = 0;
-    for (Voice& g : voices) {
-      if (!g.active) continue;
-      n = n + 1;
-      double s = 0;
-      if (g.span > 0 && len > 0) {
-        const double pos = std::clamp(g.span * g.phase + g.startPos, 0.0, len - 1.0);
-        const int i = static_cast<int>(pos);
-        const double f = pos - i;
-        s = (*sample)[i] * (1 - f) + (*sample)[std::min(i + 1, len - 1)] * f;
-      }
-      const double e = g.phase < g.peak ? 1 - std::cos(kPi * g.phase / g.peak)
-                                        : 1 + std::cos(kPi * (g.phase - g.peak) / (1 - g.peak));
-      g.phase = g.phase + g.phaseInc;
-      const double w = e * 0.5 * s;
-      sl = sl + w * g.gainLeft;
-      sr = sr + w * g.gainRight;
-      if (g.phase >= 1) g.active = false;
-    }
-    const double level = 1 / std::sqrt(std::max(n, 1));
-    const double grainLeft = sl * level, grainRight = sr * level;
-
-    lfoPhase = lfoPhase + 0.17 / sampleRate;
-    if (lfoPhase >= 1) lfoPhase -= 1;
-    const double a = 2 * kPi * lfoPhase;
-    const double framesPerMs = sampleRate / 1000;
-    const double delayL = (doublingTimeMs + 1.6 * std::sin(a)) * framesPerMs;
-    const double delayR = (doublingTimeMs * 1.35 + 1.6 * std::sin(a + 2.0943951)) * framesPerMs;
-    const double tapL = Tap(lineLeft, delayL), tapR = Tap(lineRight, delayR);
-    const double k = 1 / std::sqrt(doublingMix * doublingMix + 1);
-    rawLeft = (doublingMix * tapL + grainLeft) * k;
-    rawRight = (doublingMix * tapR + grainRight) * k;
-    lineLeft[writeIndex] = static_cast<float>(std::tanh(tapL * doublingFeedback + grainLeft));
-    lineRight[writeIndex] = static_cast<float>(std::tanh(tapR * doublingFeedback + grainRight));
-    writeIndex = (writeIndex + 1) % 65536;
-    outLeft = volume * rawLeft;
-    outRight = volume * rawRight;
-  }
-};
 
 struct GrainSetting {
   const char* name;
@@ -215,7 +91,7 @@ TEST_P(GrainGolden, MatchesTheReferenceFrameForFrame) {
   SampleSlots slots;
   const std::vector<float> sample = Noise(setting.sampleFrames, 12345);
   auto engine = std::make_unique<GrainCloudEngine>();
-  auto reference = std::make_unique<ReferenceGrainCloud>();
+  auto reference = std::make_unique<plain::GrainCloud>();
   ApplySettings(setting, *engine);
   ApplySettings(setting, *reference);
   engine->samples = &slots;
@@ -225,9 +101,9 @@ TEST_P(GrainGolden, MatchesTheReferenceFrameForFrame) {
     reference->fileRate = setting.fileRate;
   }
   for (int frame = 0; frame < 48064; ++frame) {
-    double out[4] = {}, ref[4] = {};
+    double out[4] = {}, ref[6] = {};
     engine->RenderFrame(out[0], out[1], out[2], out[3]);
-    reference->Frame(ref[0], ref[1], ref[2], ref[3]);
+    reference->Frame(ref[0], ref[1], ref[2], ref[3], ref[4], ref[5]);
     if (frame < 64 || frame >= 48000) {
       for (int i = 0; i < 4; ++i) {
         ASSERT_NEAR(out[i], ref[i], 1e-12 * std::max(1.0, std::fabs(ref[i]))) << "frame " << frame << " output " << i;

@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "synth/vector_math.h"
+#include "tests/synth/plain_engines.h"
 #include "tests/synth/vector_math_levels.h"
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 struct Lcg {
   uint32_t state;
@@ -57,25 +54,13 @@ struct Expected {
 Expected Reference(const GrainVoices& bank, const std::vector<float>& data) {
   Expected out;
   double partialLeft[8] = {}, partialRight[8] = {};
-  const int len = static_cast<int>(data.size());
   for (int i = 0; i < GrainVoices::kCount; ++i) {
     Grain g = bank.Get(i);
     if (g.active) {
       ++out.sounding;
-      double s = 0;
-      if (g.span > 0 && len > 0) {
-        const double pos = std::clamp(g.span * g.phase + g.startPos, 0.0, len - 1.0);
-        const int at = static_cast<int>(pos);
-        const double f = pos - at;
-        s = data[at] * (1 - f) + data[std::min(at + 1, len - 1)] * f;
-      }
-      const double e = g.phase < g.peak ? 1 - std::cos(kPi * g.phase / g.peak)
-                                        : 1 + std::cos(kPi * (g.phase - g.peak) / (1 - g.peak));
-      g.phase = g.phase + g.phaseInc;
-      const double w = e * 0.5 * s;
+      const double w = plain::VoiceFrame(g, &data);
       partialLeft[i % 8] += w * g.gainLeft;
       partialRight[i % 8] += w * g.gainRight;
-      if (g.phase >= 1) g.active = false;
     }
     out.after.push_back(g);
   }
@@ -117,6 +102,78 @@ TEST_P(GrainVoicesLevels, RenderAFrameAsTheFormulasSayForEveryNumberOfVoices) {
         EXPECT_EQ(right, 0.0);
       }
     }
+  }
+}
+
+// Voices reading a sample of ones at gain 1 sound about e * 0.5 each, so
+// every frame of their whole life shows the envelope itself: the formulas' value
+// at the scalar level, within a few ulp of it at the vector levels (a
+// cosine or an angle off by more shows here long before 1e-12). One voice
+// steps alone, five step as a group.
+TEST_P(GrainVoicesLevels, EnvelopesFollowTheFormulasWithinAFewUlpThroughTheirLives) {
+  const bool exact = GetParam() == VectorMathLevel::kScalar;
+  const std::vector<float> ones(4000, 1.0f);
+  for (const int voices : {1, 5}) {
+    for (const double peak : {0.05, 0.3, 0.5, 0.95}) {
+      GrainVoices bank;
+      std::vector<Grain> formulas;
+      for (int i = 0; i < voices; ++i) {
+        Grain g;
+        g.active = true;
+        g.phaseInc = 1.0 / (997 + 10 * i);
+        g.peak = peak;
+        g.gainLeft = 1.0;
+        g.gainRight = 0.5;
+        g.span = 3000.0;
+        bank.Set(i, g);
+        formulas.push_back(g);
+      }
+      int frame = 0;
+      while (bank.Sounding() > 0) {
+        double left[64], right[64];
+        int sounding[64];
+        bank.RenderFrames(ones.data(), static_cast<int32_t>(ones.size()), 64, left, right, sounding);
+        for (int f = 0; f < 64; ++f, ++frame) {
+          double partial[8] = {};
+          for (int i = 0; i < voices; ++i) {
+            if (formulas[i].active) partial[i] += plain::VoiceFrame(formulas[i], &ones);
+          }
+          const double expected = ((partial[0] + partial[1]) + (partial[2] + partial[3])) + partial[4];
+          const std::string what = std::to_string(voices) + " voices, peak " + std::to_string(peak) + ", frame " +
+                                   std::to_string(frame);
+          if (exact) {
+            ASSERT_EQ(left[f], expected) << what;
+          } else {
+            ASSERT_NEAR(left[f], expected, 4e-15) << what;
+          }
+          ASSERT_EQ(right[f], left[f] * 0.5) << what;
+        }
+      }
+      EXPECT_GT(frame, 997);
+    }
+  }
+}
+
+// A phase that is not a number never reaches 1, so by the formulas its voice
+// sounds on, alone or in a group, and counts in every frame.
+TEST_P(GrainVoicesLevels, AVoiceWhosePhaseIsNotANumberSoundsOn) {
+  const std::vector<float> noise(1000, 0.25f);
+  for (const int voices : {1, 5}) {
+    GrainVoices bank;
+    for (int i = 0; i < voices; ++i) {
+      Grain g;
+      g.active = true;
+      g.phase = i == 0 ? std::numeric_limits<double>::quiet_NaN() : 0.5;
+      g.phaseInc = 1e-3;
+      g.span = 500.0;
+      bank.Set(i, g);
+    }
+    double left[64], right[64];
+    int sounding[64];
+    bank.RenderFrames(noise.data(), static_cast<int32_t>(noise.size()), 64, left, right, sounding);
+    EXPECT_EQ(bank.Sounding(), voices) << voices << " voices";
+    EXPECT_TRUE(bank.Get(0).active) << voices << " voices";
+    for (int f = 0; f < 64; ++f) ASSERT_EQ(sounding[f], voices) << voices << " voices, frame " << f;
   }
 }
 

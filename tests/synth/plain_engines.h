@@ -78,6 +78,26 @@ struct Chord {
   }
 };
 
+// One frame of one sounding grain voice (plain::GrainCloud::Voice or the
+// engine's Grain): its envelope times its sample, halved, to be added through
+// its pan gains; then its phase steps and it ends when the phase reaches 1.
+template <typename Voice>
+double VoiceFrame(Voice& g, const std::vector<float>* sample) {
+  const int len = sample ? static_cast<int>(sample->size()) : 0;
+  double s = 0;
+  if (g.span > 0 && len > 0) {
+    const double pos = std::clamp(g.span * g.phase + g.startPos, 0.0, len - 1.0);
+    const int i = static_cast<int>(pos);
+    const double f = pos - i;
+    s = (*sample)[i] * (1 - f) + (*sample)[std::min(i + 1, len - 1)] * f;
+  }
+  const double e = g.phase < g.peak ? 1 - std::cos(std::numbers::pi * g.phase / g.peak)
+                                    : 1 + std::cos(std::numbers::pi * (g.phase - g.peak) / (1 - g.peak));
+  g.phase = g.phase + g.phaseInc;
+  if (g.phase >= 1) g.active = false;
+  return e * 0.5 * s;
+}
+
 struct GrainCloud {
   struct Voice {
     bool active = false;
@@ -171,20 +191,9 @@ struct GrainCloud {
     for (Voice& g : voices) {
       if (!g.active) continue;
       n = n + 1;
-      double s = 0;
-      if (g.span > 0 && len > 0) {
-        const double pos = std::clamp(g.span * g.phase + g.startPos, 0.0, len - 1.0);
-        const int i = static_cast<int>(pos);
-        const double f = pos - i;
-        s = (*sample)[i] * (1 - f) + (*sample)[std::min(i + 1, len - 1)] * f;
-      }
-      const double e = g.phase < g.peak ? 1 - std::cos(std::numbers::pi * g.phase / g.peak)
-                                        : 1 + std::cos(std::numbers::pi * (g.phase - g.peak) / (1 - g.peak));
-      g.phase = g.phase + g.phaseInc;
-      const double w = e * 0.5 * s;
+      const double w = VoiceFrame(g, sample);
       sl = sl + w * g.gainLeft;
       sr = sr + w * g.gainRight;
-      if (g.phase >= 1) g.active = false;
     }
     const double level = 1 / std::sqrt(std::max(n, 1));
     dryLeft = sl * level;
