@@ -134,7 +134,7 @@ void WebHostSession::OnFrame(Frame& frame) {
       break;
     case wh::Kind::kSetVisible:
       if (const auto call = DecodeMessage<wh::SetVisible>(payload); call && View(call->controller)) {
-        View(call->controller)->Controller().SetVisible(call->visible);
+        View(call->controller)->SetVisible(call->visible);
       }
       break;
     case wh::Kind::kSetBounds:

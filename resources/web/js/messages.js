@@ -16,6 +16,7 @@ orrinvalePage.provide('messages', ['base64'], function (base64) {
     saveProjectDialog: 7,
     openProjectDialog: 8,
     scopeData: 9,
+    pageVisibility: 10,
     openProductPage: 14,
   });
 
