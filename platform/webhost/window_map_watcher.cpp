@@ -25,22 +25,25 @@ void WindowMapWatcher::WatchChain() {
   // client.
   gdk_x11_display_error_trap_push(display);
   for (Window at = static_cast<Window>(window_); at != 0;) {
+    GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, at);
+    if (!window) {
+      break;
+    }
+    // Events first, then the state: a change in between is not lost.
+    gdk_window_set_events(window, static_cast<GdkEventMask>(gdk_window_get_events(window) | GDK_STRUCTURE_MASK));
+    gdk_window_add_filter(window, OnEvent, this);
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(xdisplay, at, &attributes) || !XQueryTree(xdisplay, at, &root, &parent, &children, &count)) {
-      break;
-    }
+    const bool known =
+        XGetWindowAttributes(xdisplay, at, &attributes) && XQueryTree(xdisplay, at, &root, &parent, &children, &count);
     if (children) XFree(children);
-    GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, at);
-    if (!window) {
+    chain_.push_back(Watched{static_cast<NativeWindow>(at), window, !known || attributes.map_state != IsUnmapped});
+    if (!known) {
       break;
     }
-    gdk_window_set_events(window, static_cast<GdkEventMask>(gdk_window_get_events(window) | GDK_STRUCTURE_MASK));
-    gdk_window_add_filter(window, OnEvent, this);
-    chain_.push_back(Watched{static_cast<NativeWindow>(at), window, attributes.map_state != IsUnmapped});
     at = parent == root ? 0 : parent;
   }
   gdk_x11_display_error_trap_pop_ignored(display);

@@ -201,4 +201,11 @@ void HostEditorWindow::Show() {
   }
 }
 
+void HostEditorWindow::MoveInto(const HostEditorWindow& other) {
+  if (auto* display = static_cast<Display*>(display_)) {
+    XReparentWindow(display, child_, other.topLevel_, 0, 0);
+    XSync(display, False);
+  }
+}
+
 }  // namespace testsupport

@@ -73,6 +73,9 @@ class HostEditorWindow {
   platform::NativeWindow Id() const { return child_; }
   void Hide();
   void Show();
+  // Moves the editor's window into other's top-level, as a host moves an
+  // editor between its windows.
+  void MoveInto(const HostEditorWindow& other);
 
  private:
   void* display_ = nullptr;
