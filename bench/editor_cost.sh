@@ -5,7 +5,9 @@
 # host's top-level window unmapped), and four editors at once; then the
 # standalone program (--no-io) shown and hidden; then the page's own script
 # time per frame and layer. Every process is counted: the host or program,
-# the editor helper, WebKit's processes below them and the X server.
+# the editor helper, WebKit's processes below them and the X server. The
+# host playing one instance without an editor gives the sound's own share,
+# which the editors' figures include.
 # Started by hand, never as a test:
 #   bench/editor_cost.sh [build dir] [seconds per figure] [rounds]
 # The machine may be busy: each figure is the median of the rounds; pin the
@@ -131,10 +133,11 @@ report() {
   median | sort -k1,1 | awk '/total/ { last = $0; next } { print } END { print last }'
 }
 
-# The plug-in host with $1 editors; answers on fd 4, commands on fd 5.
+# The plug-in host with $1 instances ($2: --no-editor); answers on fd 4,
+# commands on fd 5.
 start_host() {
   mkfifo "$scratch/to_host" "$scratch/from_host"
-  "$host_program" "$clap" "$1" <"$scratch/to_host" >"$scratch/from_host" 2>"$scratch/host.log" &
+  "$host_program" "$clap" "$@" <"$scratch/to_host" >"$scratch/from_host" 2>"$scratch/host.log" &
   host=$!
   pids+=("$host")
   exec 5>"$scratch/to_host" 4<"$scratch/from_host"
@@ -155,6 +158,10 @@ stop_host() {
   wait "$host" 2>/dev/null
   rm -f "$scratch/to_host" "$scratch/from_host"
 }
+
+start_host 1 --no-editor
+for _ in $(seq "$rounds"); do measure "$host"; done | report "The host playing one instance without an editor"
+stop_host
 
 start_host 1
 for _ in $(seq "$rounds"); do measure "$host"; done | report "One plug-in editor shown"

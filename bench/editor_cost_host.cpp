@@ -6,7 +6,7 @@
 // does when the user closes an editor, "show" maps them again, "quit" ends.
 // It prints "ready" once every editor has drawn, and "ok" after each line.
 //
-//   editor_cost_host <path/to/Orrinvale.clap> [editors]
+//   editor_cost_host <path/to/Orrinvale.clap> [instances] [--no-editor]
 //   editor_cost_host --toplevel <title> hide|show   (another client's window)
 #include <poll.h>
 #include <unistd.h>
@@ -154,6 +154,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+  // The instances without editors: the sound's own share, which the
+  // editors add to.
+  const bool withEditors = !(argc > 3 && std::strcmp(argv[3], "--no-editor") == 0);
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "no X display\n");
@@ -177,6 +180,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot start an instance\n");
       return 1;
     }
+    if (!withEditors) continue;
     editor.gui = editor.host->PluginExtension<clap_plugin_gui>(CLAP_EXT_GUI);
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -222,6 +226,7 @@ int main(int argc, char** argv) {
       nextLook = now + std::chrono::milliseconds(250);
       ready = true;
       for (Editor& editor : editors) {
+        if (!editor.gui) continue;
         XWindowAttributes attributes;
         XGetWindowAttributes(display, editor.parent, &attributes);
         ready = ready && HasDrawn(display, editor.parent, attributes.width, attributes.height);
@@ -244,6 +249,7 @@ int main(int argc, char** argv) {
     for (std::size_t end; (end = line.find('\n')) != std::string::npos; line.erase(0, end + 1)) {
       const std::string command = line.substr(0, end);
       for (Editor& editor : editors) {
+        if (!editor.gui) continue;
         if (command == "hide") XUnmapWindow(display, editor.topLevel);
         if (command == "show") XMapWindow(display, editor.topLevel);
       }
@@ -255,7 +261,7 @@ int main(int argc, char** argv) {
     if (quit) break;
   }
   for (Editor& editor : editors) {
-    editor.gui->destroy(editor.host->Plugin());
+    if (editor.gui) editor.gui->destroy(editor.host->Plugin());
     editor.host->StopProcessing();
     editor.host->Deactivate();
     editor.host->Destroy();
