@@ -33,11 +33,11 @@ enum class PageMsgTag : std::int32_t {
   // To the page: 1600 float32 of the left scope ring, then 1600 of the
   // right, each oldest first.
   kMsgScopeData = 9,
-  // From the page: 1 byte, 1 when the page is shown, 0 when it is hidden.
-  // A hidden page gets no spectrum, grain or scope messages.
-  kMsgPageVisibility = 10,
   // From the page, payload ignored: open the maker's instruments page.
   kMsgOpenProductPage = 14,
+  // From the page: 1 byte, 1 when the page is shown, 0 when it is hidden.
+  // A hidden page gets no spectrum, grain or scope messages.
+  kMsgPageVisibility = 16,
 };
 
 constexpr int MsgTagValue(PageMsgTag tag) { return static_cast<int>(tag); }

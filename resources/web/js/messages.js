@@ -16,8 +16,8 @@ orrinvalePage.provide('messages', ['base64'], function (base64) {
     saveProjectDialog: 7,
     openProjectDialog: 8,
     scopeData: 9,
-    pageVisibility: 10,
     openProductPage: 14,
+    pageVisibility: 16,
   });
 
   const spectrumCtrlTag = 0;
