@@ -7,7 +7,7 @@
 // than a medium one; the browser stretches it.
 'use strict';
 orrinvalePage.provide('renderer', ['faultLog'], function (faultLog) {
-  const maxPixels = 384 * 1024;
+  const maxPixels = 640 * 1024;
   const maxFrameSeconds = 0.1;
   const frameSeconds = 1 / 30;
   // A display frame that comes a little early still counts, so a 60 Hz
