@@ -1,8 +1,8 @@
 // Draws the scene at most 30 times a second while the page is visible:
 // the feeds move on by the time passed and each visualizer paints its
 // layer. Every drawn frame is repainted, copied and shown whole (the trails
-// fade the whole scene), which costs far more than the drawing itself, and
-// the scene's motion is as smooth at 30 frames as at 60. The canvas holds at
+// fade the whole scene), which costs far more than the drawing itself; the
+// scene's slow drifts and turns stay smooth at 30 frames. The canvas holds at
 // most a fixed number of pixels, so a large or dense display costs no more
 // than a medium one; the browser stretches it.
 'use strict';
