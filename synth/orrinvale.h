@@ -122,6 +122,8 @@ class Orrinvale final : public OrrinvaleApiBase {
   double monoFeed[kMonoFeedFrames] = {};
   plugkit::ISpectrumSender<1, 4, 1024> spectrumSender{kSpectrumThresholdDb};
   bool pageLoaded = false;
+  // As the page last said; a page that was not shown is sent no feeds.
+  bool pageShown = true;
   ScopeRings scopeRings;
   std::string pageState;
   std::string pageStateResend;

@@ -116,9 +116,15 @@ void Orrinvale::OnIdleTick() {
   if (pageResyncPending) {
     ResyncPageAfterStateLoad(*this);
   }
-  spectrumSender.SendQueuedPackets(*this);
-  ReportGrainActivity(*this);
-  ReportScope(*this);
+  if (pageShown) {
+    spectrumSender.SendQueuedPackets(*this);
+    ReportGrainActivity(*this);
+    ReportScope(*this);
+  } else {
+    // What happened while hidden is not shown later in one burst.
+    spectrumSender.DiscardQueuedPackets();
+    grainEngine.grainCount.exchange(0);
+  }
   if constexpr (kOrrinvaleKeepsAutosave) WriteAutosaveWhenDue();
 }
 
@@ -135,6 +141,9 @@ bool Orrinvale::HandleMessage(int msgTag, int, int dataSize, const void* data) {
     }
     case PageMsgTag::kMsgOpenSampleDialog:
       pendingDialog = kDialogOpenSample;
+      return true;
+    case PageMsgTag::kMsgPageVisibility:
+      if (data != nullptr && dataSize >= 1) pageShown = *static_cast<const std::uint8_t*>(data) == 1;
       return true;
     case PageMsgTag::kMsgStorePageState: {
       // Data that did not decode would wipe the stored state: it is kept.

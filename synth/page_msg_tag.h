@@ -35,6 +35,9 @@ enum class PageMsgTag : std::int32_t {
   kMsgScopeData = 9,
   // From the page, payload ignored: open the maker's instruments page.
   kMsgOpenProductPage = 14,
+  // From the page: 1 byte, 1 when the page is shown, 0 when it is hidden.
+  // A hidden page gets no spectrum, grain or scope messages.
+  kMsgPageVisibility = 16,
 };
 
 constexpr int MsgTagValue(PageMsgTag tag) { return static_cast<int>(tag); }

@@ -37,6 +37,13 @@ class ISender {
     }
   }
 
+  // UI thread: drops every waiting packet, as nobody looks at them.
+  void DiscardQueuedPackets() {
+    Packet packet;
+    while (queue_.Pop(packet)) {
+    }
+  }
+
   // UI thread, at send time.
   virtual void TransformPacket(Packet&) {}
 

@@ -31,6 +31,7 @@ HostedView::HostedView(WebHostSession& session, std::uint32_t id, std::unique_pt
   if (size) {
     ParentResized(size->width, size->height);
   }
+  if (!mapWatcher_.Viewable()) ShowAsWanted();
 }
 
 HostedView::~HostedView() {
@@ -48,6 +49,13 @@ void HostedView::SetBounds(const webhost::SetBounds& bounds) {
   boundsSet_ = true;
   ApplyBounds();
 }
+
+void HostedView::SetVisible(bool visible) {
+  wanted_ = visible;
+  ShowAsWanted();
+}
+
+void HostedView::ShowAsWanted() { controller_->SetVisible(wanted_ && mapWatcher_.Viewable()); }
 
 void HostedView::ApplyBounds() {
   if (!boundsSet_) {

@@ -10,6 +10,7 @@
 #include "platform/remote/webhost_protocol.h"
 #include "platform/web_download.h"
 #include "platform/web_view_events.h"
+#include "platform/webhost/window_map_watcher.h"
 
 namespace platform {
 
@@ -17,8 +18,9 @@ class WebHostSession;
 
 // One plug-in editor's web view inside the helper: the WebKit view embedded
 // in the host's window, kept within the window's size as it changes, given
-// the keyboard focus on a click, and reporting its events to the session.
-// UI thread only.
+// the keyboard focus on a click, hidden while the host's window above it is
+// (so the page draws nothing unseen), and reporting its events to the
+// session. UI thread only.
 class HostedView final : public WebViewEvents, public WebDownloadEvents {
  public:
   HostedView(WebHostSession& session, std::uint32_t id, std::unique_ptr<WebKitWebController> controller,
@@ -30,6 +32,8 @@ class HostedView final : public WebViewEvents, public WebDownloadEvents {
   WebKitWebController& Controller() { return *controller_; }
   // Bounds as the plug-in asked for them; shown clamped to the parent.
   void SetBounds(const webhost::SetBounds& bounds);
+  // Shown when the plug-in wants it shown and the host's windows are.
+  void SetVisible(bool visible);
 
   void OnWebMessageReceived(const WebMessage& message) override;
   void OnPermissionRequested(PermissionRequest& request) override;
@@ -49,6 +53,7 @@ class HostedView final : public WebViewEvents, public WebDownloadEvents {
   static gboolean OnButtonPress(GtkWidget*, GdkEvent*, gpointer self);
   void ParentResized(int width, int height);
   void ApplyBounds();
+  void ShowAsWanted();
   std::uint32_t DownloadId(WebDownload& download) const;
 
   WebHostSession& session_;
@@ -60,6 +65,8 @@ class HostedView final : public WebViewEvents, public WebDownloadEvents {
   int parentHeight_ = 0;
   bool boundsSet_ = false;
   webhost::SetBounds requested_;
+  bool wanted_ = true;
+  WindowMapWatcher mapWatcher_{parentWindow_, [this](bool) { ShowAsWanted(); }};
   std::map<std::uint32_t, std::shared_ptr<WebDownload>> downloads_;
 };
 

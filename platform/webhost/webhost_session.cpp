@@ -182,7 +182,7 @@ void WebHostSession::On(const wh::PostKeyDown& key) {
 
 void WebHostSession::On(const wh::OpenWebAddress& address) { GioShell().OpenWebAddress(address.uri.c_str()); }
 
-void WebHostSession::On(HostedView& view, const wh::SetVisible& call) { view.Controller().SetVisible(call.visible); }
+void WebHostSession::On(HostedView& view, const wh::SetVisible& call) { view.SetVisible(call.visible); }
 
 void WebHostSession::On(HostedView& view, const wh::SetBounds& call) { view.SetBounds(call); }
 

@@ -166,4 +166,46 @@ std::optional<unsigned> KeyListeningWindow::NextKeyPress(int timeoutMs) {
   return std::nullopt;
 }
 
+HostEditorWindow::HostEditorWindow(int width, int height) {
+  Display* display = Open();
+  display_ = display;
+  if (!display) return;
+  const int screen = DefaultScreen(display);
+  topLevel_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, BlackPixel(display, screen), BlackPixel(display, screen));
+  child_ = XCreateSimpleWindow(display, topLevel_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                               BlackPixel(display, screen), BlackPixel(display, screen));
+  XMapWindow(display, child_);
+  XMapWindow(display, topLevel_);
+  XSync(display, False);
+}
+
+HostEditorWindow::~HostEditorWindow() {
+  if (auto* display = static_cast<Display*>(display_)) {
+    XDestroyWindow(display, topLevel_);
+    XCloseDisplay(display);
+  }
+}
+
+void HostEditorWindow::Hide() {
+  if (auto* display = static_cast<Display*>(display_)) {
+    XUnmapWindow(display, topLevel_);
+    XSync(display, False);
+  }
+}
+
+void HostEditorWindow::Show() {
+  if (auto* display = static_cast<Display*>(display_)) {
+    XMapWindow(display, topLevel_);
+    XSync(display, False);
+  }
+}
+
+void HostEditorWindow::MoveInto(const HostEditorWindow& other) {
+  if (auto* display = static_cast<Display*>(display_)) {
+    XReparentWindow(display, child_, other.topLevel_, 0, 0);
+    XSync(display, False);
+  }
+}
+
 }  // namespace testsupport

@@ -59,4 +59,28 @@ class KeyListeningWindow {
   int releases_ = 0;
 };
 
+// A host's editor window: a top-level window holding the window the editor
+// is given, which the host hides and shows again by unmapping and mapping
+// the top-level alone, as hosts do when the user closes the editor.
+class HostEditorWindow {
+ public:
+  HostEditorWindow(int width, int height);
+  ~HostEditorWindow();
+  HostEditorWindow(const HostEditorWindow&) = delete;
+  HostEditorWindow& operator=(const HostEditorWindow&) = delete;
+
+  // The window for the editor.
+  platform::NativeWindow Id() const { return child_; }
+  void Hide();
+  void Show();
+  // Moves the editor's window into other's top-level, as a host moves an
+  // editor between its windows.
+  void MoveInto(const HostEditorWindow& other);
+
+ private:
+  void* display_ = nullptr;
+  platform::NativeWindow topLevel_ = 0;
+  platform::NativeWindow child_ = 0;
+};
+
 }  // namespace testsupport

@@ -506,7 +506,7 @@ TEST_F(OrrinvalePageE2eTest, FiguresOfDrawingEveryVisualizer) {
               100.0 * (end.self - start.self) / seconds);
   EXPECT_GT(frames, 0);
 
-  // The same with the page hidden: drawing pauses and only the feeds cost.
+  // The same with the page hidden: drawing pauses and the feeds stop.
   Evaluate("Object.defineProperty(document, 'hidden', {value: true, configurable: true});"
            "document.dispatchEvent(new Event('visibilitychange'))");
   const testsupport::ProcessCpuTimes hiddenStart = testsupport::MeasureProcessCpuTimes();
@@ -516,7 +516,7 @@ TEST_F(OrrinvalePageE2eTest, FiguresOfDrawingEveryVisualizer) {
   const double hiddenSeconds = std::chrono::duration<double>(Clock::now() - hiddenBegan).count();
   const testsupport::ProcessCpuTimes hiddenEnd = testsupport::MeasureProcessCpuTimes();
   EXPECT_EQ(Stats()["frames"].get<double>(), framesHidden) << "drawing went on while hidden";
-  std::printf("[figures] CPU over %.1f s with the page hidden (feeds only): web processes %.1f %% of one core, "
+  std::printf("[figures] CPU over %.1f s with the page hidden (no drawing, no feeds): web processes %.1f %% of one core, "
               "this process %.1f %%\n",
               hiddenSeconds, 100.0 * (hiddenEnd.webProcesses - hiddenStart.webProcesses) / hiddenSeconds,
               100.0 * (hiddenEnd.self - hiddenStart.self) / hiddenSeconds);

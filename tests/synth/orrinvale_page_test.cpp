@@ -23,6 +23,7 @@
 #include "synth/maker_page.h"
 #include "synth/orrinvale.h"
 #include "synth/orrinvale_params.h"
+#include "synth/page_msg_tag.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/webview/recording_web_view_host.h"
 #include "webview/base64.h"
@@ -331,6 +332,23 @@ TEST_F(OrrinvalePageTest, GrainActivityReportsTheGrainsSinceTheLastTickAndThePan
   EXPECT_EQ(Label(calls[0]), "SAMFD 2");
   EXPECT_EQ(calls[0].data, Bytes({3, 0, 0, 0, 0x00, 0x00, 0x00, 0xBF}));
   EXPECT_EQ(synth->grainEngine.grainCount.load(), 0);
+}
+
+TEST_F(OrrinvalePageTest, APageThatSaysItIsHiddenIsSentNoFeedsUntilItSaysItIsShown) {
+  LoadPage();
+  const std::uint8_t hidden = 0;
+  const std::uint8_t shown = 1;
+  EXPECT_TRUE(synth->HandleMessage(plugkit::MsgTagValue(plugkit::PageMsgTag::kMsgPageVisibility), -1, 1, &hidden));
+  synth->grainEngine.grainCount = 2;
+  const OrrinvaleTestApi::HostChange audible{kParamVolume, 0.5};
+  synth->ProcessBlock(&audible, 1, 4096);  // queues spectrum packets
+  synth->OnIdleTick();
+  EXPECT_EQ(Labels(TakeCalls()), std::vector<std::string>{});
+  EXPECT_EQ(synth->grainEngine.grainCount.load(), 0) << "grains of the hidden time would come in one burst";
+
+  EXPECT_TRUE(synth->HandleMessage(plugkit::MsgTagValue(plugkit::PageMsgTag::kMsgPageVisibility), -1, 1, &shown));
+  synth->OnIdleTick();
+  EXPECT_EQ(Labels(TakeCalls()), std::vector<std::string>{"SAMFD 9"}) << "spectrum packets of the hidden time were kept";
 }
 
 TEST_F(OrrinvalePageTest, ScopeReportIsTheLast1600FramesOfBothRingsEveryTick) {

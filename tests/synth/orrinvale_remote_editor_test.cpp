@@ -105,6 +105,72 @@ TEST_F(OrrinvaleRemoteEditorTest, TheSpaceKeyThePageDoesNotUseReachesTheHostsWin
   EXPECT_EQ(*pressed, observer.SpaceKeyCode());
 }
 
+// What the page says of itself: frames drawn, scope windows received,
+// whether it is hidden, and the value its volume control shows.
+struct PageState {
+  double frames = -1;
+  double scopeWindows = -1;
+  std::string visibility;
+  std::string volume;
+};
+
+PageState ReadPage(Instance& instance) {
+  std::string result;
+  bool finished = false;
+  instance.synth->RunScript(
+      "(() => { const s = PageStats(); return [s.frames, s.scopeWindows, document.visibilityState,"
+      " document.querySelector('[data-param=\"0\"] [role=slider]').getAttribute('aria-valuetext')].join(' '); })()",
+      [&](const char* json) {
+        result = json;
+        finished = true;
+      });
+  WaitFor([&] { return finished; });
+  PageState page;
+  char visibility[16] = {};
+  char volume[32] = {};
+  if (std::sscanf(result.c_str(), "\"%lf %lf %15s %31[^\"]", &page.frames, &page.scopeWindows, visibility, volume) == 4) {
+    page.visibility = visibility;
+    page.volume = volume;
+  }
+  return page;
+}
+
+// Hosts hide a closed editor by unmapping their own window above the one
+// they gave: the page then draws nothing and is sent no feeds, yet still
+// follows the parameters, and draws again as soon as it is shown.
+TEST_F(OrrinvaleRemoteEditorTest, AnEditorWhoseHostWindowIsHiddenDrawsNothingUntilShown) {
+  Instance instance(process);
+  testsupport::HostEditorWindow window(1328, 747);
+  ASSERT_TRUE(instance.Open(window.Id()));
+  const PageState shown = ReadPage(instance);
+  ASSERT_TRUE(WaitFor([&] {
+    const PageState now = ReadPage(instance);
+    return now.frames > shown.frames + 4 && now.scopeWindows > shown.scopeWindows;
+  })) << "the page never drew";
+  EXPECT_EQ(ReadPage(instance).visibility, "visible");
+
+  window.Hide();
+  ASSERT_TRUE(WaitFor([&] { return ReadPage(instance).visibility == "hidden"; })) << "the page never learnt it was hidden";
+  // A frame or a feed already on its way may still land.
+  WaitFor([] { return false; }, 300);
+  const PageState hidden = ReadPage(instance);
+  ASSERT_FALSE(hidden.volume.empty());
+  instance.synth->PushParamToView(kParamVolume, 0.5, true);
+  EXPECT_TRUE(WaitFor([&] { return ReadPage(instance).volume != hidden.volume; }, 3000))
+      << "a parameter value did not reach the hidden page";
+  WaitFor([] { return false; }, 1000);
+  const PageState later = ReadPage(instance);
+  EXPECT_EQ(later.frames, hidden.frames) << "the hidden page went on drawing";
+  EXPECT_EQ(later.scopeWindows, hidden.scopeWindows) << "the hidden page was sent scope windows";
+
+  window.Show();
+  EXPECT_TRUE(WaitFor([&] {
+    const PageState now = ReadPage(instance);
+    return now.frames > later.frames + 4 && now.scopeWindows > later.scopeWindows;
+  }, 3000)) << "the page did not draw again when shown";
+  EXPECT_EQ(ReadPage(instance).visibility, "visible");
+}
+
 TEST_F(OrrinvaleRemoteEditorTest, AHelperKilledWhileAudioRendersLeavesTheSoundAloneAndTheNextAttachWorks) {
   Instance instance(process);
   ASSERT_TRUE(instance.Open());

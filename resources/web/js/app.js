@@ -315,6 +315,13 @@
     feeds: {spectrum, scope, grains},
     settings: currentSettings,
   });
+  // A hidden page is sent no feeds; it says so at the start too, as the
+  // plug-in may still hold what an earlier page said.
+  function tellVisibility() {
+    send(messages.appMessage(tags.pageVisibility, base64.encode(new Uint8Array([document.hidden ? 0 : 1]))));
+  }
+  document.addEventListener('visibilitychange', tellVisibility);
+  tellVisibility();
   // For the developer tools and the tests: what was drawn and received.
   window.PageStats = () => ({...renderer.stats(), ...received, level: spectrum.bands.all});
 

@@ -17,6 +17,7 @@ orrinvalePage.provide('messages', ['base64'], function (base64) {
     openProjectDialog: 8,
     scopeData: 9,
     openProductPage: 14,
+    pageVisibility: 16,
   });
 
   const spectrumCtrlTag = 0;

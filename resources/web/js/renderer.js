@@ -1,11 +1,18 @@
-// Draws the scene once per display frame while the page is visible: the
-// feeds move on by the time passed and each visualizer paints its layer.
-// The canvas holds at most a fixed number of pixels, so a large or dense
-// display costs no more than a medium one; the browser stretches it.
+// Draws the scene at most 30 times a second while the page is visible:
+// the feeds move on by the time passed and each visualizer paints its
+// layer. Every drawn frame is repainted, copied and shown whole (the trails
+// fade the whole scene), which costs far more than the drawing itself; the
+// scene's slow drifts and turns stay smooth at 30 frames. The canvas holds at
+// most a fixed number of pixels, so a large or dense display costs no more
+// than a medium one; the browser stretches it.
 'use strict';
 orrinvalePage.provide('renderer', ['faultLog'], function (faultLog) {
   const maxPixels = 640 * 1024;
   const maxFrameSeconds = 0.1;
+  const frameSeconds = 1 / 30;
+  // A display frame that comes a little early still counts, so a 60 Hz
+  // display draws every other one.
+  const earlySeconds = 0.004;
   const statsWindow = 120;
 
   function create({canvas, layers, feeds, settings}) {
@@ -39,8 +46,9 @@ orrinvalePage.provide('renderer', ['faultLog'], function (faultLog) {
       if (!running) return;
       // Asked first, so nothing thrown below can stop the drawing.
       pending = requestAnimationFrame(frame);
+      if (last && (now - last) / 1000 < frameSeconds - earlySeconds) return;
       const started = performance.now();
-      const dt = last ? Math.min(maxFrameSeconds, Math.max(0, (now - last) / 1000)) : 1 / 60;
+      const dt = last ? Math.min(maxFrameSeconds, Math.max(0, (now - last) / 1000)) : frameSeconds;
       last = now;
       time += dt;
       const current = settings();

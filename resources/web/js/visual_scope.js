@@ -5,9 +5,9 @@
 'use strict';
 orrinvalePage.provide('visualScope', [], function () {
   // Every 4th sample: 400 points per window are as smooth as 1600 here;
-  // the fading older windows take every 8th.
+  // the fading older windows take every 16th.
   const stride = 4;
-  const olderStride = 8;
+  const olderStride = 16;
   const maxWindows = 6;
 
   function create() {

@@ -5,7 +5,7 @@
 'use strict';
 orrinvalePage.provide('visualSpiral', [], function () {
   const points = 240;
-  const colourBands = 12;
+  const colourBands = 6;
   const strengths = 4;
   const bins = 512;
 
