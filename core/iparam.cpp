@@ -152,7 +152,13 @@ void IParam::Store(double x) {
 }
 
 void IParam::StoreNormalized(double normalized) {
-  if (!std::isfinite(normalized) || normalized == Normalize(value.load())) {
+  if (!std::isfinite(normalized)) {
+    return;
+  }
+  // Hosts that keep positions as float echo them rounded to float: that is
+  // the stored value's position as well.
+  const double own = Normalize(value.load());
+  if (normalized == own || static_cast<float>(normalized) == static_cast<float>(own)) {
     return;
   }
   Store(Denormalize(normalized));

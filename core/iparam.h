@@ -80,9 +80,10 @@ class IParam {
   // sound NaN.
   void Store(double x);
   // Stores the value at a host's normalized position, as Store would. The
-  // position of the value already stored leaves it as it is: hosts echo the
-  // positions they were given, and Denormalize(Normalize(v)) can miss v by
-  // a few ulp, so echoes would otherwise drift a saved state.
+  // position of the value already stored, exact or rounded to float, leaves
+  // it as it is: hosts echo the positions they were given, some through a
+  // float, and Denormalize(Normalize(v)) can miss v by a few ulp, so echoes
+  // would otherwise drift a saved state.
   void StoreNormalized(double normalized);
   // Any thread as well: they read only what the definition fixed and the
   // atomic value.

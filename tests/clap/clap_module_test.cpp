@@ -427,37 +427,40 @@ TEST_F(OrrinvaleInstanceTest, BadBlocksAndEventsChangeNothing) {
   EXPECT_EQ(Values(), before);
 }
 
-// The ways a host sends a reopened project's own values back.
-enum class EchoPath { Flush, ProcessBlock };
+// The ways a host sends a reopened project's own values back; a host that
+// keeps values as float sends them rounded, and may follow with the exact
+// ones.
+enum class EchoPath { Flush, ProcessBlock, FloatFlushThenBlock };
 
 class OrrinvaleStateEcho : public OrrinvaleInstanceTest, public testing::WithParamInterface<EchoPath> {};
 
 // Denormalize(Normalize(v)) misses some stored values by an ulp or so
-// (Root 110, Ch2 Density 8); an echo must not move them.
+// (Root 110, Ch2 Density 8, Filter Cutoff 2000); an echo must not move them.
 TEST_P(OrrinvaleStateEcho, EchoedValuesLeaveTheStateByteExact) {
   const std::vector<std::uint8_t> saved = Save();
   ByteInStream reopened(saved);
   ASSERT_TRUE(Ext<clap_plugin_state>(CLAP_EXT_STATE).load(P(), reopened.Stream()));
   const std::vector<double> values = Values();
-  const auto echoInto = [&](InputEvents& events) {
+  const auto echoInto = [&](InputEvents& events, bool asFloat) {
     for (std::uint32_t i = 0; i < values.size(); ++i) {
       clap_event_param_value change{};
       change.header = {sizeof change, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
       change.param_id = i;
-      change.value = values[i];
+      change.value = asFloat ? static_cast<float>(values[i]) : values[i];
       events.Add(change);
     }
   };
-  if (GetParam() == EchoPath::Flush) {
+  if (GetParam() != EchoPath::ProcessBlock) {
     InputEvents in;
-    echoInto(in);
+    echoInto(in, GetParam() == EchoPath::FloatFlushThenBlock);
     OutputEvents out;
     host_->Flush(in.List(), out.List());
-  } else {
+  }
+  if (GetParam() != EchoPath::Flush) {
     ASSERT_TRUE(host_->Activate(48000.0, 1, 64));
     ASSERT_TRUE(host_->StartProcessing());
     ProcessBlock block(64, {2});
-    echoInto(block.in);
+    echoInto(block.in, false);
     EXPECT_EQ(host_->Process(block.Process()), CLAP_PROCESS_TAIL);
     host_->StopProcessing();
     host_->Deactivate();
@@ -465,8 +468,16 @@ TEST_P(OrrinvaleStateEcho, EchoedValuesLeaveTheStateByteExact) {
   EXPECT_EQ(Save(), saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OrrinvaleStateEcho, testing::Values(EchoPath::Flush, EchoPath::ProcessBlock),
-                         [](const auto& info) { return info.param == EchoPath::Flush ? "Flush" : "ProcessBlock"; });
+INSTANTIATE_TEST_SUITE_P(Paths, OrrinvaleStateEcho,
+                         testing::Values(EchoPath::Flush, EchoPath::ProcessBlock, EchoPath::FloatFlushThenBlock),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case EchoPath::Flush: return "Flush";
+                             case EchoPath::ProcessBlock: return "ProcessBlock";
+                             case EchoPath::FloatFlushThenBlock: return "FloatFlushThenBlock";
+                           }
+                           return "";
+                         });
 
 struct BadStreamCase {
   const char* name;

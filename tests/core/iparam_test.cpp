@@ -191,6 +191,8 @@ TEST(IParamValues, StoreNormalizedLeavesAValueAtItsOwnPositionAsItIs) {
     ASSERT_NE(p->Denormalize(p->Normalize(stored)), stored) << p->name;
     p->StoreNormalized(p->Normalize(stored));
     EXPECT_EQ(p->value.load(), stored) << p->name;
+    p->StoreNormalized(static_cast<float>(p->Normalize(stored)));
+    EXPECT_EQ(p->value.load(), stored) << p->name;
     p->StoreNormalized(1.0);
     const double moved = p->value.load();
     EXPECT_DOUBLE_EQ(moved, p->maxValue) << p->name;

@@ -126,16 +126,25 @@ TEST_F(OrrinvaleState, TheControllersOwnStateCallsDoNothing) {
   EXPECT_EQ(stream.cursor, 0);
 }
 
-// The ways a host sends a reopened session's own positions back.
-enum class EchoPath { Controller, ProcessorBlock };
+// The ways a host sends a reopened session's own positions back. Ardour
+// sends its float copy through the controller first, then the exact
+// positions with the next block.
+enum class EchoPath { Controller, ProcessorBlock, FloatControllerThenBlock };
 
-void EchoEveryPosition(Orrinvale& plugin, EchoPath path) {
-  if (path == EchoPath::Controller) {
-    for (Steinberg::Vst::ParamID id = 0; id < kOrrinvaleParamCount; ++id) {
-      ASSERT_EQ(plugin.setParamNormalized(id, plugin.getParamNormalized(id)), kResultOk) << id;
-    }
-    return;
+std::vector<double> PositionsOf(Orrinvale& plugin) {
+  std::vector<double> positions;
+  for (Steinberg::Vst::ParamID id = 0; id < kOrrinvaleParamCount; ++id) positions.push_back(plugin.getParamNormalized(id));
+  return positions;
+}
+
+void EchoThroughController(Orrinvale& plugin, const std::vector<double>& positions, bool asFloat) {
+  for (Steinberg::Vst::ParamID id = 0; id < kOrrinvaleParamCount; ++id) {
+    const double position = asFloat ? static_cast<float>(positions[id]) : positions[id];
+    ASSERT_EQ(plugin.setParamNormalized(id, position), kResultOk) << id;
   }
+}
+
+void EchoThroughBlock(Orrinvale& plugin, const std::vector<double>& positions) {
   Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 64, 48000.0};
   ASSERT_EQ(plugin.setupProcessing(setup), kResultOk);
   plugin.activateBus(Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
@@ -144,7 +153,7 @@ void EchoEveryPosition(Orrinvale& plugin, EchoPath path) {
   Steinberg::Vst::ParameterChanges changes(kOrrinvaleParamCount);
   for (Steinberg::Vst::ParamID id = 0; id < kOrrinvaleParamCount; ++id) {
     Steinberg::int32 index = 0;
-    changes.addParameterData(id, index)->addPoint(0, plugin.getParamNormalized(id), index);
+    changes.addParameterData(id, index)->addPoint(0, positions[id], index);
   }
   std::vector<float> left(64), right(64);
   float* channels[] = {left.data(), right.data()};
@@ -162,10 +171,18 @@ void EchoEveryPosition(Orrinvale& plugin, EchoPath path) {
   plugin.setActive(false);
 }
 
+void EchoEveryPosition(Orrinvale& plugin, EchoPath path) {
+  const std::vector<double> positions = PositionsOf(plugin);
+  if (path != EchoPath::ProcessorBlock) {
+    EchoThroughController(plugin, positions, path == EchoPath::FloatControllerThenBlock);
+  }
+  if (path != EchoPath::Controller) EchoThroughBlock(plugin, positions);
+}
+
 class OrrinvaleStateEcho : public OrrinvaleState, public ::testing::WithParamInterface<EchoPath> {};
 
 // Denormalize(Normalize(v)) misses some stored values by an ulp or so
-// (Root 110, Ch2 Density 8); an echo must not move them.
+// (Root 110, Ch2 Density 8, Filter Cutoff 2000); an echo must not move them.
 TEST_P(OrrinvaleStateEcho, EchoedPositionsLeaveTheStateByteExact) {
   const std::string saved = StreamOf(*source);
   ScriptedStream stream(saved);
@@ -174,9 +191,16 @@ TEST_P(OrrinvaleStateEcho, EchoedPositionsLeaveTheStateByteExact) {
   EXPECT_EQ(StreamOf(*target), saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OrrinvaleStateEcho, ::testing::Values(EchoPath::Controller, EchoPath::ProcessorBlock),
+INSTANTIATE_TEST_SUITE_P(Paths, OrrinvaleStateEcho,
+                         ::testing::Values(EchoPath::Controller, EchoPath::ProcessorBlock,
+                                           EchoPath::FloatControllerThenBlock),
                          [](const ::testing::TestParamInfo<EchoPath>& info) {
-                           return info.param == EchoPath::Controller ? "Controller" : "ProcessorBlock";
+                           switch (info.param) {
+                             case EchoPath::Controller: return "Controller";
+                             case EchoPath::ProcessorBlock: return "ProcessorBlock";
+                             case EchoPath::FloatControllerThenBlock: return "FloatControllerThenBlock";
+                           }
+                           return "";
                          });
 
 TEST(StateBoundary, AnExceptionInsideIsLoggedAndTheCallFails) {
