@@ -229,8 +229,9 @@ TEST_F(StandaloneJackTest, MidiFromAJackSenderReachesThePlugInAndThePageAndGoesO
 // A JACK server of the test's own, started and ended by it.
 class OwnJackServer {
  public:
-  explicit OwnJackServer(const std::string& name) : name_(name) {
-    const std::string command = "exec jackd --no-realtime -n " + name + " -d dummy -r 44100 -p 256 >/dev/null 2>&1";
+  explicit OwnJackServer(const std::string& name, int period = 256) : name_(name) {
+    const std::string command = "exec jackd --no-realtime -n " + name + " -d dummy -r 44100 -p " +
+                                std::to_string(period) + " >/dev/null 2>&1";
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     if (posix_spawnp(&pid_, "sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
   }
@@ -253,16 +254,21 @@ class OwnJackServer {
   pid_t pid_ = 0;
 };
 
+// Whether a client can reach the server JACK_DEFAULT_SERVER names.
+bool ServerAnswers() {
+  return WaitFor([] {
+    jack_client_t* probeClient = jack_client_open("orrinvale-probe", JackNoStartServer, nullptr);
+    if (probeClient != nullptr) jack_client_close(probeClient);
+    return probeClient != nullptr;
+  }, 10000ms);
+}
+
 TEST_F(StandaloneJackTest, AServerThatDiesMidStreamIsReportedAndNothingHangs) {
   const std::string ownName = "orrinvale-dying-" + std::to_string(getpid());
   OwnJackServer server(ownName);
   const std::string given = getenv("JACK_DEFAULT_SERVER");
   setenv("JACK_DEFAULT_SERVER", ownName.c_str(), 1);
-  ASSERT_TRUE(WaitFor([] {
-    jack_client_t* probeClient = jack_client_open("orrinvale-probe", JackNoStartServer, nullptr);
-    if (probeClient != nullptr) jack_client_close(probeClient);
-    return probeClient != nullptr;
-  }, 10000ms)) << "the test's own server did not start";
+  ASSERT_TRUE(ServerAnswers()) << "the test's own server did not start";
   Start("[audio]\r\ndriver=1\r\noutdev=system\r\n");
   ASSERT_TRUE(host->ApplyAudioSettings());
   ASSERT_TRUE(WaitFor([&] { return probe->blocks.load() > 16; }));
@@ -281,6 +287,68 @@ TEST_F(StandaloneJackTest, AServerThatDiesMidStreamIsReportedAndNothingHangs) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Please check the audio settings");
   EXPECT_NE(errors.find("errorCallback: "), std::string::npos) << errors;
+}
+
+// A JACK client that keeps changing the server's graph. After each change
+// the server sends every client in the graph a latency notification, which
+// the client library handles on that client's notification thread by
+// walking the client's list of ports.
+class GraphChurner {
+ public:
+  explicit GraphChurner(const std::string& target) {
+    client_ = jack_client_open("orrinvale-churner", JackNoStartServer, nullptr);
+    if (client_ == nullptr) return;
+    port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_activate(client_);
+    thread_ = std::thread([this, target] {
+      while (!stop_.load()) {
+        jack_connect(client_, jack_port_name(port_), target.c_str());
+        jack_disconnect(client_, jack_port_name(port_), target.c_str());
+      }
+    });
+  }
+  ~GraphChurner() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (client_ != nullptr) jack_client_close(client_);
+  }
+  bool Valid() const { return client_ != nullptr; }
+
+ private:
+  jack_client_t* client_ = nullptr;
+  jack_port_t* port_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A port opened or closed on an active JACK client changes that same list
+// on the UI thread; with the graph changing all the time (a short period
+// gives many notifications) the two meet within a few hundred switches.
+TEST_F(StandaloneJackTest, MidiPortsOpenAndCloseSafelyWhileTheGraphChanges) {
+  const std::string ownName = "orrinvale-busy-" + std::to_string(getpid());
+  OwnJackServer server(ownName, 16);
+  const std::string given = getenv("JACK_DEFAULT_SERVER");
+  setenv("JACK_DEFAULT_SERVER", ownName.c_str(), 1);
+  ASSERT_TRUE(ServerAnswers()) << "the test's own server did not start";
+  {
+    RtMidiOut sender(RtMidi::UNIX_JACK, "orrinvale-midi-sender");
+    sender.openVirtualPort("out");
+    RtMidiIn receiver(RtMidi::UNIX_JACK, "orrinvale-midi-receiver");
+    receiver.openVirtualPort("in");
+    Start("[audio]\r\ndriver=1\r\noutdev=system\r\n");
+    for (int round = 0; round < 1000; ++round) {
+      jack_client_t* passing = jack_client_open("orrinvale-passing", JackNoStartServer, nullptr);
+      ASSERT_NE(passing, nullptr);
+      jack_activate(passing);
+      jack_client_close(passing);
+      ASSERT_TRUE(host->SwitchMidiPort(plugkit::kMidiInput, "off"));
+      ASSERT_TRUE(host->SwitchMidiPort(plugkit::kMidiOutput, "off"));
+      ASSERT_TRUE(host->SwitchMidiPort(plugkit::kMidiInput, "orrinvale-midi-sender:out")) << "round " << round;
+      ASSERT_TRUE(host->SwitchMidiPort(plugkit::kMidiOutput, "orrinvale-midi-receiver:in")) << "round " << round;
+    }
+    host.reset();
+  }
+  setenv("JACK_DEFAULT_SERVER", given.c_str(), 1);
 }
 
 }  // namespace
