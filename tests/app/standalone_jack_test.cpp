@@ -289,41 +289,12 @@ TEST_F(StandaloneJackTest, AServerThatDiesMidStreamIsReportedAndNothingHangs) {
   EXPECT_NE(errors.find("errorCallback: "), std::string::npos) << errors;
 }
 
-// A JACK client that keeps changing the server's graph. After each change
-// the server sends every client in the graph a latency notification, which
-// the client library handles on that client's notification thread by
-// walking the client's list of ports.
-class GraphChurner {
- public:
-  explicit GraphChurner(const std::string& target) {
-    client_ = jack_client_open("orrinvale-churner", JackNoStartServer, nullptr);
-    if (client_ == nullptr) return;
-    port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    jack_activate(client_);
-    thread_ = std::thread([this, target] {
-      while (!stop_.load()) {
-        jack_connect(client_, jack_port_name(port_), target.c_str());
-        jack_disconnect(client_, jack_port_name(port_), target.c_str());
-      }
-    });
-  }
-  ~GraphChurner() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (client_ != nullptr) jack_client_close(client_);
-  }
-  bool Valid() const { return client_ != nullptr; }
-
- private:
-  jack_client_t* client_ = nullptr;
-  jack_port_t* port_ = nullptr;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-// A port opened or closed on an active JACK client changes that same list
-// on the UI thread; with the graph changing all the time (a short period
-// gives many notifications) the two meet within a few hundred switches.
+// After each change of the graph the JACK server tells every client in it
+// the new latencies; the client library handles that on the client's
+// notification thread by walking the client's list of ports, and a client
+// that leaves sets it off as its close returns. Opening or closing a port
+// on an active client changes that list on the UI thread: unless the MIDI
+// clients are inactive then, the two meet within a few hundred rounds.
 TEST_F(StandaloneJackTest, MidiPortsOpenAndCloseSafelyWhileTheGraphChanges) {
   const std::string ownName = "orrinvale-busy-" + std::to_string(getpid());
   OwnJackServer server(ownName, 16);
