@@ -2,8 +2,9 @@
 // tools/test-env starts it (44100 Hz, period 512): the stream on the
 // chosen device with its fade-in and fade-out as a JACK client of the test
 // records them, a rate the server refuses, no server, MIDI in from a JACK
-// sender to the plug-in and its page, MIDI out to a JACK receiver, and a
-// server that dies mid-stream.
+// sender to the plug-in and its page, MIDI out to a JACK receiver, a
+// server that dies mid-stream, and MIDI ports switched while the server's
+// graph keeps changing.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <signal.h>
