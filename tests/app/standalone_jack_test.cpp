@@ -2,8 +2,9 @@
 // tools/test-env starts it (44100 Hz, period 512): the stream on the
 // chosen device with its fade-in and fade-out as a JACK client of the test
 // records them, a rate the server refuses, no server, MIDI in from a JACK
-// sender to the plug-in and its page, MIDI out to a JACK receiver, and a
-// server that dies mid-stream.
+// sender to the plug-in and its page, MIDI out to a JACK receiver, a
+// server that dies mid-stream, and MIDI ports switched while the server's
+// graph keeps changing.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <signal.h>
@@ -229,8 +230,9 @@ TEST_F(StandaloneJackTest, MidiFromAJackSenderReachesThePlugInAndThePageAndGoesO
 // A JACK server of the test's own, started and ended by it.
 class OwnJackServer {
  public:
-  explicit OwnJackServer(const std::string& name) : name_(name) {
-    const std::string command = "exec jackd --no-realtime -n " + name + " -d dummy -r 44100 -p 256 >/dev/null 2>&1";
+  explicit OwnJackServer(const std::string& name, int period = 256) : name_(name) {
+    const std::string command = "exec jackd --no-realtime -n " + name + " -d dummy -r 44100 -p " +
+                                std::to_string(period) + " >/dev/null 2>&1";
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     if (posix_spawnp(&pid_, "sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
   }
@@ -253,16 +255,21 @@ class OwnJackServer {
   pid_t pid_ = 0;
 };
 
+// Whether a client can reach the server JACK_DEFAULT_SERVER names.
+bool ServerAnswers() {
+  return WaitFor([] {
+    jack_client_t* probeClient = jack_client_open("orrinvale-probe", JackNoStartServer, nullptr);
+    if (probeClient != nullptr) jack_client_close(probeClient);
+    return probeClient != nullptr;
+  }, 10000ms);
+}
+
 TEST_F(StandaloneJackTest, AServerThatDiesMidStreamIsReportedAndNothingHangs) {
   const std::string ownName = "orrinvale-dying-" + std::to_string(getpid());
   OwnJackServer server(ownName);
   const std::string given = getenv("JACK_DEFAULT_SERVER");
   setenv("JACK_DEFAULT_SERVER", ownName.c_str(), 1);
-  ASSERT_TRUE(WaitFor([] {
-    jack_client_t* probeClient = jack_client_open("orrinvale-probe", JackNoStartServer, nullptr);
-    if (probeClient != nullptr) jack_client_close(probeClient);
-    return probeClient != nullptr;
-  }, 10000ms)) << "the test's own server did not start";
+  ASSERT_TRUE(ServerAnswers()) << "the test's own server did not start";
   Start("[audio]\r\ndriver=1\r\noutdev=system\r\n");
   ASSERT_TRUE(host->ApplyAudioSettings());
   ASSERT_TRUE(WaitFor([&] { return probe->blocks.load() > 16; }));
@@ -281,6 +288,39 @@ TEST_F(StandaloneJackTest, AServerThatDiesMidStreamIsReportedAndNothingHangs) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Please check the audio settings");
   EXPECT_NE(errors.find("errorCallback: "), std::string::npos) << errors;
+}
+
+// After each change of the graph the JACK server tells every client in it
+// the new latencies; the client library handles that on the client's
+// notification thread by walking the client's list of ports, and a client
+// that leaves sets it off as its close returns. Opening or closing a port
+// on an active client changes that list on the UI thread: unless the MIDI
+// clients are inactive then, the two meet within a few hundred rounds.
+TEST_F(StandaloneJackTest, MidiPortsOpenAndCloseSafelyWhileTheGraphChanges) {
+  const std::string ownName = "orrinvale-busy-" + std::to_string(getpid());
+  OwnJackServer server(ownName, 16);
+  const std::string given = getenv("JACK_DEFAULT_SERVER");
+  setenv("JACK_DEFAULT_SERVER", ownName.c_str(), 1);
+  ASSERT_TRUE(ServerAnswers()) << "the test's own server did not start";
+  {
+    RtMidiOut sender(RtMidi::UNIX_JACK, "orrinvale-midi-sender");
+    sender.openVirtualPort("out");
+    RtMidiIn receiver(RtMidi::UNIX_JACK, "orrinvale-midi-receiver");
+    receiver.openVirtualPort("in");
+    Start("[audio]\r\ndriver=1\r\noutdev=system\r\n");
+    for (int round = 0; round < 1000; ++round) {
+      jack_client_t* passing = jack_client_open("orrinvale-passing", JackNoStartServer, nullptr);
+      ASSERT_NE(passing, nullptr);
+      jack_activate(passing);
+      jack_client_close(passing);
+      ASSERT_TRUE(host->SwitchMidiPort(plugkit::kMidiInput, "off"));
+      ASSERT_TRUE(host->SwitchMidiPort(plugkit::kMidiOutput, "off"));
+      ASSERT_TRUE(host->SwitchMidiPort(plugkit::kMidiInput, "orrinvale-midi-sender:out")) << "round " << round;
+      ASSERT_TRUE(host->SwitchMidiPort(plugkit::kMidiOutput, "orrinvale-midi-receiver:in")) << "round " << round;
+    }
+    host.reset();
+  }
+  setenv("JACK_DEFAULT_SERVER", given.c_str(), 1);
 }
 
 }  // namespace
