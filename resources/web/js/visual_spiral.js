@@ -1,7 +1,7 @@
 // The spectrum spiral: the output's spectrum laid along a spiral from the
 // lowest bin near its centre to the highest at its rim, in even steps of
 // pitch; each point throws a ray outwards as long as its level, over a
-// faint line that traces the spiral's course.
+// faint line that traces the spiral's course. Gives the box it drew in.
 'use strict';
 orrinvalePage.provide('visualSpiral', [], function () {
   const points = 240;
@@ -100,6 +100,8 @@ orrinvalePage.provide('visualSpiral', [], function () {
             ctx.stroke();
           }
         }
+        const reach = rim + ray + 2.2 * px;
+        return {x0: cx - reach, y0: cy - reach, x1: cx + reach, y1: cy + reach};
       },
     };
   }
