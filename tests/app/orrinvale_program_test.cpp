@@ -81,6 +81,14 @@ class Program {
   int exitCode_ = -1;
 };
 
+// The program's windows come and go while a test looks through the
+// display's: one gone between the listing and the question about it is
+// passed over, where Xlib's own handler would end the test.
+XErrorHandler xlibErrorHandler = nullptr;
+int PassOverVanishedWindows(Display* display, XErrorEvent* error) {
+  return error->error_code == BadWindow ? 0 : xlibErrorHandler(display, error);
+}
+
 // The titles of the display's top-level windows that are shown.
 std::set<std::string> ShownWindowTitles() {
   std::set<std::string> titles;
@@ -179,7 +187,10 @@ bool WaitFor(Done done, std::chrono::milliseconds limit) {
 
 class OrrinvaleProgramTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(temporary.Path().empty()); }
+  void SetUp() override {
+    if (xlibErrorHandler == nullptr) xlibErrorHandler = XSetErrorHandler(PassOverVanishedWindows);
+    ASSERT_FALSE(temporary.Path().empty());
+  }
 
   testsupport::TemporaryFolder temporary{"orrinvale-program-"};
 };

@@ -490,6 +490,7 @@ TEST_F(OrrinvalePageE2eTest, FiguresOfDrawingEveryVisualizer) {
   RunLoopFor(2000);
   const testsupport::ProcessCpuTimes start = testsupport::MeasureProcessCpuTimes();
   const double framesAtStart = Stats()["frames"].get<double>();
+  const double groundFramesAtStart = Stats()["groundFrames"].get<double>();
   const Clock::time_point began = Clock::now();
   RunLoopFor(10000);
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
@@ -500,6 +501,9 @@ TEST_F(OrrinvalePageE2eTest, FiguresOfDrawingEveryVisualizer) {
               frames / seconds, stats["meanScriptMs"].get<double>(), stats["maxScriptMs"].get<double>(), 120);
   std::printf("[figures] script per frame and layer (nebula, flow, scope, spiral), ms: %s\n",
               stats["meanLayerMs"].dump().c_str());
+  std::printf("[figures] %.1f ground frames/s; the centre's trails cover %s of the %gx%g scene\n",
+              (stats["groundFrames"].get<double>() - groundFramesAtStart) / seconds, stats["trails"].dump().c_str(),
+              stats["canvasWidth"].get<double>(), stats["canvasHeight"].get<double>());
   std::printf("[figures] CPU over %.1f s with every visualizer on: web processes %.1f %% of one core, "
               "this process (UI side, audio and plug-in) %.1f %%\n",
               seconds, 100.0 * (end.webProcesses - start.webProcesses) / seconds,

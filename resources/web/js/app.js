@@ -306,12 +306,8 @@
 
   const renderer = use('renderer').create({
     canvas: $('scene'),
-    layers: [
-      use('visualNebula').create(),
-      use('visualFlow').create(),
-      use('visualScope').create(),
-      use('visualSpiral').create(),
-    ],
+    ground: [use('visualNebula').create(), use('visualFlow').create()],
+    centre: [use('visualScope').create(), use('visualSpiral').create()],
     feeds: {spectrum, scope, grains},
     settings: currentSettings,
   });

@@ -56,7 +56,7 @@ orrinvalePage.provide('visualFlow', [], function () {
             ctx.moveTo(x, y);
             ctx.lineTo(x - ux * length * s.speed, y - uy * length * s.speed);
           }
-          const alpha = Math.min(1, 0.28 * intensity);
+          const alpha = Math.min(1, 0.4 * intensity);
           ctx.strokeStyle = `hsla(${shades[shade].toFixed(1)}, 75%, 62%, ${alpha.toFixed(3)})`;
           ctx.stroke();
         }

@@ -1,7 +1,7 @@
 // The spectrum spiral: the output's spectrum laid along a spiral from the
 // lowest bin near its centre to the highest at its rim, in even steps of
 // pitch; each point throws a ray outwards as long as its level, over a
-// faint line that traces the spiral's course.
+// faint line that traces the spiral's course. Gives the box it drew in.
 'use strict';
 orrinvalePage.provide('visualSpiral', [], function () {
   const points = 240;
@@ -65,12 +65,21 @@ orrinvalePage.provide('visualSpiral', [], function () {
         ctx.globalCompositeOperation = 'source-over';
         ctx.lineCap = 'round';
         ctx.lineJoin = 'round';
+        // The box drawn in: the course and the tips of the rays.
+        let x0 = Infinity;
+        let y0 = Infinity;
+        let x1 = -Infinity;
+        let y1 = -Infinity;
         ctx.beginPath();
         for (let j = 0; j < points; ++j) {
           const x = cx + radii[j] * cosines[j];
           const y = cy + radii[j] * sines[j];
           if (j === 0) ctx.moveTo(x, y);
           else ctx.lineTo(x, y);
+          x0 = Math.min(x0, x);
+          y0 = Math.min(y0, y);
+          x1 = Math.max(x1, x);
+          y1 = Math.max(y1, y);
         }
         ctx.strokeStyle = `hsla(${((s.hue + hueDrift) % 360).toFixed(1)}, 60%, 60%, ${Math.min(1, 0.22 * s.brightness).toFixed(3)})`;
         ctx.lineWidth = Math.max(0.5, px);
@@ -89,8 +98,14 @@ orrinvalePage.provide('visualSpiral', [], function () {
               if (level < 0.02 || Math.min(strengths - 1, Math.floor(level * strengths)) !== strength) continue;
               const r = radii[j];
               const reach = r + ray * level * level;
+              const x = cx + reach * cosines[j];
+              const y = cy + reach * sines[j];
               ctx.moveTo(cx + r * cosines[j], cy + r * sines[j]);
-              ctx.lineTo(cx + reach * cosines[j], cy + reach * sines[j]);
+              ctx.lineTo(x, y);
+              x0 = Math.min(x0, x);
+              y0 = Math.min(y0, y);
+              x1 = Math.max(x1, x);
+              y1 = Math.max(y1, y);
               any = true;
             }
             if (!any) continue;
@@ -100,6 +115,8 @@ orrinvalePage.provide('visualSpiral', [], function () {
             ctx.stroke();
           }
         }
+        const half = 1.1 * px;
+        return {x0: x0 - half, y0: y0 - half, x1: x1 + half, y1: y1 + half};
       },
     };
   }

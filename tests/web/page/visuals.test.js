@@ -96,14 +96,12 @@ test('brightness and size act on the very next frame', () => {
   assert.ok(alphaOf(bright.strokes[0].style) > alphaOf(faint.strokes[0].style));
 });
 
-test('the background lays the nebula over the last frame by its fade', () => {
-  const nebula = page.use('visualNebula').create();
-  const short = recordingContext();
-  nebula.draw(short, frameWith(settingsWith({'Background Fade': 1})));
-  assert.equal(short.images[0].alpha, 1, 'no trails');
-  const long = recordingContext();
-  nebula.draw(long, frameWith(settingsWith({'Background Fade': 0.1})));
-  assert.ok(Math.abs(long.images[0].alpha - 0.1) < 1e-9);
+test('the nebula lays the whole ground, whatever the fade of the trails above it', () => {
+  for (const fade of [1, 0.1]) {
+    const ground = recordingContext();
+    page.use('visualNebula').create().draw(ground, frameWith(settingsWith({'Background Fade': fade})));
+    assert.deepEqual(ground.images.map((image) => image.alpha), [1], `fade ${fade}`);
+  }
 });
 
 test('no data yet, silence or no parameters at all draw without failing', () => {
