@@ -1,25 +1,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadPage, description} = require('./load_page.js');
-
-// What a frame drew on the scene's canvas: the rectangles laid with
-// drawImage (and their alpha) and every point a path went through.
-function recordingContext() {
-  const ctx = {
-    images: [], points: [],
-    globalAlpha: 1, globalCompositeOperation: 'source-over', lineWidth: 1, strokeStyle: '', fillStyle: '',
-    beginPath() {}, moveTo(x, y) { ctx.points.push([x, y]); }, lineTo(x, y) { ctx.points.push([x, y]); },
-    arc(x, y) { ctx.points.push([x, y]); }, stroke() {}, fill() {}, fillRect() {},
-    drawImage(image, ...place) {
-      const [x, y, w, h] = place.length === 8 ? place.slice(4) : place;
-      ctx.images.push({x0: x, y0: y, x1: x + w, y1: y + h, alpha: ctx.globalAlpha});
-    },
-    createLinearGradient: () => ({addColorStop() {}}),
-    createRadialGradient: () => ({addColorStop() {}}),
-  };
-  return ctx;
-}
+const {loadPage} = require('./load_page.js');
+const {recordingContext, settingsMaker} = require('./drawing_fixtures.js');
 
 // The page's surroundings: a clock and timers the test moves by hand.
 let clock = 0;
@@ -37,14 +20,7 @@ globalThis.clearTimeout = () => { timers = []; };
 
 const page = loadPage();
 const feeds = page.use('feeds');
-const params = page.use('params');
-const list = params.readDescription(description());
-
-function settingsWith(changes = {}) {
-  const values = new Map(list.map((p) => [p.id, p.defaultValue]));
-  for (const [name, value] of Object.entries(changes)) values.set(list.find((p) => p.name === name).id, value);
-  return feeds.settingsOf(list, (id) => values.get(id));
-}
+const settingsWith = settingsMaker(page);
 
 // Every visualizer at its defaults with sound, 800 x 450, drawn for a
 // second, with the parameters given and after half of it those given

@@ -1,28 +1,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {loadPage, description} = require('./load_page.js');
-
-// A 2D context that records what is drawn: strokes and fills with their
-// style, and every point a path went through.
-function recordingContext() {
-  const ctx = {
-    strokes: [], fills: [], images: [], points: [],
-    globalAlpha: 1, globalCompositeOperation: 'source-over', lineWidth: 1, strokeStyle: '', fillStyle: '',
-    beginPath() {}, moveTo(x, y) { ctx.points.push([x, y]); }, lineTo(x, y) { ctx.points.push([x, y]); },
-    arc(x, y, r) {
-      if (!(r >= 0)) throw new RangeError('negative radius');
-      ctx.points.push([x, y]);
-    },
-    stroke() { ctx.strokes.push({style: ctx.strokeStyle, width: ctx.lineWidth}); },
-    fill() { ctx.fills.push(ctx.fillStyle); },
-    fillRect() { ctx.fills.push(ctx.fillStyle); },
-    drawImage(image) { ctx.images.push({image, alpha: ctx.globalAlpha}); },
-    createLinearGradient: () => ({addColorStop() {}}),
-    createRadialGradient: () => ({addColorStop() {}}),
-  };
-  return ctx;
-}
+const {loadPage} = require('./load_page.js');
+const {recordingContext, settingsMaker} = require('./drawing_fixtures.js');
 
 globalThis.document = {
   createElement: () => {
@@ -33,14 +13,7 @@ globalThis.document = {
 
 const page = loadPage();
 const feeds = page.use('feeds');
-const params = page.use('params');
-const list = params.readDescription(description());
-
-function settingsWith(changes = {}) {
-  const values = new Map(list.map((p) => [p.id, p.defaultValue]));
-  for (const [name, value] of Object.entries(changes)) values.set(list.find((p) => p.name === name).id, value);
-  return feeds.settingsOf(list, (id) => values.get(id));
-}
+const settingsWith = settingsMaker(page);
 
 // A frame with sound: a loud spectrum, a scope window and some grains.
 function frameWith(settings, {silent = false} = {}) {
