@@ -94,15 +94,7 @@ void ServeEditors(std::vector<Editor>& editors, int timeoutMs) {
 void PlayBlock(Editor& editor) {
   editor.block.in.Clear();
   if (!editor.volumeSent) {
-    clap_event_param_value value{};
-    value.header = {sizeof value, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-    value.param_id = kVolumeParam;
-    value.note_id = -1;
-    value.port_index = -1;
-    value.channel = -1;
-    value.key = -1;
-    value.value = kVolume;
-    editor.block.in.Add(value);
+    editor.block.in.Add(clapharness::ParamValue(kVolumeParam, kVolume));
     editor.volumeSent = true;
   }
   editor.block.out.Clear();

@@ -359,13 +359,9 @@ TEST_F(OrrinvaleInstanceTest, StateLoadsIntoASecondInstanceThroughShortReadsAndW
   const auto& params = Ext<clap_plugin_params>(CLAP_EXT_PARAMS);
   InputEvents in;
   for (std::uint32_t i = 0; i < params.count(P()); i += 3) {
-    clap_event_param_value change{};
-    change.header = {sizeof change, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-    change.param_id = i;
     clap_param_info info{};
     params.get_info(P(), i, &info);
-    change.value = info.max_value;
-    in.Add(change);
+    in.Add(ParamValue(i, info.max_value));
   }
   OutputEvents out;
   host_->Flush(in.List(), out.List());
@@ -443,11 +439,7 @@ TEST_P(OrrinvaleStateEcho, EchoedValuesLeaveTheStateByteExact) {
   const std::vector<double> values = Values();
   const auto echoInto = [&](InputEvents& events, bool asFloat) {
     for (std::uint32_t i = 0; i < values.size(); ++i) {
-      clap_event_param_value change{};
-      change.header = {sizeof change, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-      change.param_id = i;
-      change.value = asFloat ? static_cast<float>(values[i]) : values[i];
-      events.Add(change);
+      events.Add(ParamValue(i, asFloat ? static_cast<float>(values[i]) : values[i]));
     }
   };
   if (GetParam() != EchoPath::ProcessBlock) {

@@ -341,24 +341,6 @@ TEST_F(ClapWrapperTest, SaveFailsOnAStreamThatStopsTakingBytes) {
   EXPECT_FALSE(Ext<clap_plugin_state>(CLAP_EXT_STATE).save(P(), nullptr));
 }
 
-template <typename Event>
-Event Header(std::uint16_t type, std::uint32_t time = 0, std::uint16_t space = CLAP_CORE_EVENT_SPACE_ID) {
-  Event event{};
-  event.header = {sizeof(Event), time, space, type, 0};
-  return event;
-}
-
-clap_event_param_value ParamValue(clap_id id, double value, std::uint32_t time = 0) {
-  auto event = Header<clap_event_param_value>(CLAP_EVENT_PARAM_VALUE, time);
-  event.param_id = id;
-  event.note_id = -1;
-  event.port_index = -1;
-  event.channel = -1;
-  event.key = -1;
-  event.value = value;
-  return event;
-}
-
 TEST_F(ClapWrapperTest, FlushWhileInactiveAppliesParameterValuesInTheHostsSpace) {
   MakeInitialized({}, {"0-2", plugkit::PluginKind::Instrument, true, false});
   plugin_->changes.clear();

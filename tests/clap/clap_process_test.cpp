@@ -173,11 +173,7 @@ TEST_F(ClapWrapperTest, PageEditsWhileProcessingGoOutWithTheNextBlock) {
 TEST_F(ClapWrapperTest, HostParameterValuesApplyBeforeTheBlockRenders) {
   MakeProcessing();
   ProcessBlock block(8, {2});
-  clap_event_param_value change{};
-  change.header = {sizeof change, 3, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-  change.param_id = TestClapPlugin::kGain;
-  change.value = 0.75;
-  block.in.Add(change);
+  block.in.Add(ParamValue(TestClapPlugin::kGain, 0.75, 3));
   plugin_->changes.clear();
   host_->Process(block.Process());
   EXPECT_EQ(block.Output(0, 0, 0), 1.5);
@@ -214,11 +210,7 @@ TEST_F(ClapWrapperTest, ProcessAllocatesNothingAfterTheFirstBlock) {
   note.key = 64;
   note.velocity = 0.7;
   block.in.Add(note);
-  clap_event_param_value change{};
-  change.header = {sizeof change, 2, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-  change.param_id = TestClapPlugin::kGain;
-  change.value = 0.3;
-  block.in.Add(change);
+  block.in.Add(ParamValue(TestClapPlugin::kGain, 0.3, 2));
   static const std::uint8_t kSysEx[] = {0xF0, 0x43, 0x10, 0xF7};
   clap_event_midi_sysex sysex{};
   sysex.header = {sizeof sysex, 5, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};

@@ -1,6 +1,17 @@
 #include "tests/clap/harness/event_lists.h"
 
 namespace clapharness {
+
+clap_event_param_value ParamValue(clap_id id, double value, std::uint32_t time) {
+  auto event = Header<clap_event_param_value>(CLAP_EVENT_PARAM_VALUE, time);
+  event.param_id = id;
+  event.note_id = -1;
+  event.port_index = -1;
+  event.channel = -1;
+  event.key = -1;
+  event.value = value;
+  return event;
+}
 namespace {
 
 constexpr std::size_t kSlot = sizeof(std::max_align_t);

@@ -9,6 +9,17 @@
 
 namespace clapharness {
 
+// An event record of the given type with its header filled in.
+template <typename Event>
+Event Header(std::uint16_t type, std::uint32_t time = 0, std::uint16_t space = CLAP_CORE_EVENT_SPACE_ID) {
+  Event event{};
+  event.header = {sizeof(Event), time, space, type, 0};
+  return event;
+}
+
+// A parameter value for the whole parameter (no note, port, channel or key).
+clap_event_param_value ParamValue(clap_id id, double value, std::uint32_t time = 0);
+
 // A host's input event list for one block, built on the main thread.
 class InputEvents {
  public:
